@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a fresh Debian 12 machine.
+# Safe to run again: apt and npm skip what is already there.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+pkgs=(build-essential cmake pkg-config clang libclang-rt-14-dev
+      zlib1g-dev libxml2-dev libjpeg-dev libpng-dev libgif-dev
+      libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+      libgtest-dev googletest
+      nodejs npm chromium)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Play tests: the player, a browser driver and an independent SWF parser.
+if [ -f "$here/tests/play/package.json" ]; then
+  (cd "$here/tests/play" && { [ -d node_modules ] && npm ls --silent >/dev/null 2>&1 || npm install --no-audit --no-fund --silent; })
+fi
