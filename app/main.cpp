@@ -1,1 +1,13 @@
-int main() { return 0; }
+// vaz2swf: converts a presentation file into a Flash movie in one run.
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/platform.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  TTerminalPlatform platform;
+  TMainForm form(platform);
+  return form.FormCreate(args);
+}

@@ -1,0 +1,90 @@
+// The driver of the program: reads the command line into the run parameters,
+// performs one conversion and ends. The window of the original design survives
+// as this object: it holds the run parameters, the progress bar state and the
+// copy of the run log, and reaches the user through a TPlatform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/platform.h"
+
+class TVazToSWFHelper;
+class TVazXMLParser;
+
+class TMainForm {
+ public:
+  enum TFormat { fmtSWF = 0, fmtEXE = 1, fmtHTML = 2 };
+
+  // Exit statuses of the program.
+  static constexpr int ExitMovieWritten = 0;
+  static constexpr int ExitNoMovie = 1;
+  static constexpr int ExitBadCommandLine = 2;
+
+  // The newest live form becomes the one the progress operations reach.
+  explicit TMainForm(TPlatform& platform);
+  ~TMainForm();
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // The program's window; when none was made, a terminal one is made on first use.
+  static TMainForm& getInstance();
+
+  // Runs the whole program: command line, conversion, question. Returns the
+  // exit status.
+  int FormCreate(const std::vector<std::string>& args);
+  // False when the program must end without converting (exitStatus says why).
+  bool readCommandLine(const std::vector<std::string>& args);
+  // Key letter (any case, not yet checked) and value, or none.
+  static std::optional<std::pair<char, std::string>> parseParameter(const std::string& parameter);
+  int runConversion();
+  // 0 the final question, 1 the missing-player message, 2 the missing-template
+  // message, in the current language.
+  std::string messageText(int number) const;
+  void openInBrowser(const std::string& htmlFile);
+
+  void resetProgressBar();
+  void incProgressBarLength();
+  void RaiseProgressBar();
+
+  // A plain message box.
+  void showMessage(const std::string& text);
+
+  static std::string usageText();
+
+  // Run parameters.
+  std::string EdVazFile = "./example.vaz";
+  std::string EdSwfFile = "./example.swf";
+  int16_t UDMovieWidth = 800;
+  int16_t UDMovieHeight = 600;
+  bool RBDefinedSize = false;
+  int ComboBox1 = fmtSWF;
+  std::string language = "en";
+  bool embedded = false;
+  bool bgTransparent = false;
+  bool sync = false;
+  // -g: where the run log text is written at the end of the run ("" none).
+  std::string logFile;
+
+  // The run log as it stood before the movie was completed.
+  std::string MemoDetails;
+  int exitStatus = ExitMovieWritten;
+
+  int progressStep = 1;
+  int progressPosition = 0;
+  int progressMaximum = 0;
+
+  // Makes the translator of each run; the default is TVazToSWFHelper.
+  std::function<std::unique_ptr<TVazToSWFHelper>()> translatorFactory;
+
+ private:
+  void writeLogFile();
+
+  TPlatform& platform_;
+  std::unique_ptr<TVazXMLParser> parser;
+};

@@ -1,0 +1,12 @@
+#include "compiler/lib/aserror.h"
+
+namespace {
+
+std::string FormatError(const std::string& file, TAsSourcePos pos, const std::string& message) {
+  return file + ":" + std::to_string(pos.Line) + ":" + std::to_string(pos.Column) + ": " + message;
+}
+
+}  // namespace
+
+EAsError::EAsError(const std::string& file, TAsSourcePos pos, const std::string& message)
+    : std::runtime_error(FormatError(file, pos, message)), File(file), Pos(pos), Message(message) {}

@@ -1,0 +1,1675 @@
+#include "compiler/lib/codegen.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+// Members of the player's own classes that a subclass reaches without
+// "this." (the compiler qualifies them as it does for declared members).
+const std::set<std::string> kObjectMembers = {
+    "__proto__", "addProperty", "hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf",
+    "toString",  "unwatch",     "valueOf",        "watch"};
+
+const std::set<std::string> kMovieClipMembers = {
+    "_alpha", "_currentframe", "_droptarget", "_focusrect", "_framesloaded", "_height", "_lockroot",
+    "_name", "_parent", "_quality", "_rotation", "_soundbuftime", "_target", "_totalframes", "_url",
+    "_visible", "_width", "_x", "_xmouse", "_xscale", "_y", "_ymouse", "_yscale", "blendMode",
+    "cacheAsBitmap", "enabled", "filters", "focusEnabled", "forceSmoothing", "hitArea", "menu",
+    "opaqueBackground", "scale9Grid", "scrollRect", "tabChildren", "tabEnabled", "tabIndex",
+    "trackAsMenu", "transform", "useHandCursor", "attachAudio", "attachBitmap", "attachMovie",
+    "beginBitmapFill", "beginFill", "beginGradientFill", "clear", "createEmptyMovieClip",
+    "createTextField", "curveTo", "duplicateMovieClip", "endFill", "getBounds", "getBytesLoaded",
+    "getBytesTotal", "getDepth", "getInstanceAtDepth", "getNextHighestDepth", "getRect",
+    "getSWFVersion", "getTextSnapshot", "getURL", "globalToLocal", "gotoAndPlay", "gotoAndStop",
+    "hitTest", "lineGradientStyle", "lineStyle", "lineTo", "loadMovie", "loadVariables",
+    "localToGlobal", "moveTo", "nextFrame", "play", "prevFrame", "removeMovieClip", "setMask",
+    "startDrag", "stop", "stopDrag", "swapDepths", "unloadMovie", "onData", "onDragOut", "onDragOver",
+    "onEnterFrame", "onKeyDown", "onKeyUp", "onKillFocus", "onLoad", "onMouseDown", "onMouseMove",
+    "onMouseUp", "onPress", "onRelease", "onReleaseOutside", "onRollOut", "onRollOver", "onSetFocus",
+    "onUnload"};
+
+const std::set<std::string> kArrayMembers = {"length", "concat", "join", "pop", "push", "reverse", "shift",
+                                             "slice", "sort", "sortOn", "splice", "unshift"};
+const std::set<std::string> kErrorMembers = {"message", "name"};
+const std::set<std::string> kTextFieldMembers = {
+    "_alpha", "_height", "_name", "_parent", "_rotation", "_visible", "_width", "_x", "_y", "_xscale",
+    "_yscale", "autoSize", "background", "backgroundColor", "border", "borderColor", "embedFonts",
+    "html", "htmlText", "length", "maxChars", "multiline", "selectable", "text", "textColor",
+    "textHeight", "textWidth", "type", "variable", "wordWrap", "getTextFormat", "setTextFormat",
+    "setNewTextFormat", "removeTextField", "onChanged", "onKillFocus", "onSetFocus", "onScroller"};
+const std::set<std::string> kSoundMembers = {"duration", "position", "attachSound", "getVolume",
+                                             "setVolume", "getPan", "setPan", "start", "stop",
+                                             "loadSound", "onSoundComplete", "onLoad"};
+
+const std::set<std::string>* BuiltinMembers(const std::string& name) {
+  if (name == "MovieClip") return &kMovieClipMembers;
+  if (name == "Array") return &kArrayMembers;
+  if (name == "Error") return &kErrorMembers;
+  if (name == "TextField") return &kTextFieldMembers;
+  if (name == "Sound") return &kSoundMembers;
+  return nullptr;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t dot = path.find('.', start);
+    parts.push_back(path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) return parts;
+    start = dot + 1;
+  }
+}
+
+std::string PackageOf(const std::string& fullName) {
+  size_t dot = fullName.rfind('.');
+  return dot == std::string::npos ? std::string() : fullName.substr(0, dot);
+}
+
+// ---- the program as a whole ---------------------------------------------------------
+
+struct TClassInfo {
+  TAsClass* Class = nullptr;
+  std::set<std::string> Instance;              // own and inherited instance members
+  std::map<std::string, std::string> Statics;  // static member -> declaring class
+  bool Ready = false;
+};
+
+struct TProgram {
+  std::map<std::string, TAsClass*> Classes;  // by full name
+  std::map<std::string, TClassInfo> Infos;
+};
+
+// What the code is compiled within: the class (if any), the imports.
+struct TContext {
+  const TProgram* Program = nullptr;
+  const TAsClass* Class = nullptr;
+  bool Instance = false;  // inside an instance method or a function nested in one
+  std::string File;
+  const std::map<std::string, std::string>* Imports = nullptr;
+  const std::vector<std::string>* Wildcards = nullptr;
+};
+
+enum class TRefKind { Register, Named, ThisMember, StaticMember, Arguments, Special, ClassPath, Global };
+
+struct TRef {
+  TRefKind Kind = TRefKind::Global;
+  uint8_t Register = 0;
+  std::string Name;       // variable or member name
+  std::string Path;       // class path for StaticMember and ClassPath
+  TAsFunction* Owner = nullptr;  // function declaring a local
+};
+
+// The full name of a class written as `name` in the context, or "".
+std::string ResolveClassName(const std::string& name, const TContext& ctx) {
+  const auto& classes = ctx.Program->Classes;
+  if (ctx.Imports) {
+    auto it = ctx.Imports->find(name);
+    if (it != ctx.Imports->end()) return it->second;
+  }
+  if (ctx.Class) {
+    std::string pkg = PackageOf(ctx.Class->FullName);
+    if (!pkg.empty() && classes.count(pkg + "." + name)) return pkg + "." + name;
+  }
+  if (ctx.Wildcards)
+    for (const std::string& w : *ctx.Wildcards)
+      if (classes.count(w + "." + name)) return w + "." + name;
+  if (classes.count(name)) return name;
+  return "";
+}
+
+TRef Resolve(const std::string& name, TAsFunction* fn, const TContext& ctx) {
+  TRef r;
+  r.Name = name;
+  for (TAsFunction* f = fn; f; f = f->Parent) {
+    auto it = f->Locals.find(name);
+    if (it == f->Locals.end()) continue;
+    r.Owner = f;
+    if (f == fn && it->second.Register) {
+      r.Kind = TRefKind::Register;
+      r.Register = it->second.Register;
+    } else {
+      r.Kind = TRefKind::Named;
+    }
+    return r;
+  }
+  if (name == "arguments" && fn) {
+    r.Kind = TRefKind::Arguments;
+    return r;
+  }
+  if (ctx.Class) {
+    const TClassInfo& info = ctx.Program->Infos.at(ctx.Class->FullName);
+    if (ctx.Instance && info.Instance.count(name)) {
+      r.Kind = TRefKind::ThisMember;
+      return r;
+    }
+    auto st = info.Statics.find(name);
+    if (st != info.Statics.end()) {
+      r.Kind = TRefKind::StaticMember;
+      r.Path = st->second;
+      return r;
+    }
+  }
+  if (name == "_root" || name == "_global" || name == "_parent") {
+    r.Kind = TRefKind::Special;
+    return r;
+  }
+  std::string cls = ResolveClassName(name, ctx);
+  if (!cls.empty() && cls != name) {
+    r.Kind = TRefKind::ClassPath;
+    r.Path = cls;
+    return r;
+  }
+  r.Kind = TRefKind::Global;
+  return r;
+}
+
+// ---- scope analysis -----------------------------------------------------------------
+
+void Declare(TAsFunction& fn, const std::string& name, bool isParam) {
+  if (fn.Locals.count(name)) return;
+  TAsLocal local;
+  local.IsParam = isParam;
+  fn.Locals[name] = local;
+  fn.LocalOrder.push_back(name);
+}
+
+// Hoisted declarations of a function body (not those of nested functions).
+void CollectDecls(const TAsStmt& s, TAsFunction& fn) {
+  switch (s.Kind) {
+    case TAsStmtKind::Var:
+      for (const std::string& n : s.Names) Declare(fn, n, false);
+      break;
+    case TAsStmtKind::Function:
+      Declare(fn, s.Func->Name, false);
+      fn.Locals[s.Func->Name].IsFunction = true;
+      break;
+    case TAsStmtKind::ForIn:
+      for (const std::string& n : s.Names) Declare(fn, n, false);
+      break;
+    case TAsStmtKind::Try:
+      if (s.HasCatch) Declare(fn, s.CatchName, false);
+      break;
+    default:
+      break;
+  }
+  if (s.Init) CollectDecls(*s.Init, fn);
+  if (s.Then) CollectDecls(*s.Then, fn);
+  if (s.Else) CollectDecls(*s.Else, fn);
+  if (s.Finally) CollectDecls(*s.Finally, fn);
+  for (const auto& b : s.Body) CollectDecls(*b, fn);
+  for (const TAsCase& c : s.Cases)
+    for (const auto& b : c.Body) CollectDecls(*b, fn);
+}
+
+bool ContainsSuperCall(const TAsExpr* e);
+bool ContainsSuperCall(const TAsStmt* s) {
+  if (!s) return false;
+  if (ContainsSuperCall(s->E.get()) || ContainsSuperCall(s->E2.get()) || ContainsSuperCall(s->Update.get()))
+    return true;
+  if (ContainsSuperCall(s->Init.get()) || ContainsSuperCall(s->Then.get()) || ContainsSuperCall(s->Else.get()) ||
+      ContainsSuperCall(s->Finally.get()))
+    return true;
+  for (const auto& b : s->Body)
+    if (ContainsSuperCall(b.get())) return true;
+  for (const auto& i : s->Inits)
+    if (ContainsSuperCall(i.get())) return true;
+  for (const TAsCase& c : s->Cases) {
+    if (ContainsSuperCall(c.Test.get())) return true;
+    for (const auto& b : c.Body)
+      if (ContainsSuperCall(b.get())) return true;
+  }
+  return false;
+}
+bool ContainsSuperCall(const TAsExpr* e) {
+  if (!e) return false;
+  if (e->Kind == TAsExprKind::Call && e->A->Kind == TAsExprKind::Super) return true;
+  if (e->Kind == TAsExprKind::Function) return false;  // a nested function's super is its own
+  if (ContainsSuperCall(e->A.get()) || ContainsSuperCall(e->B.get()) || ContainsSuperCall(e->C.get())) return true;
+  for (const auto& i : e->Items)
+    if (ContainsSuperCall(i.get())) return true;
+  return false;
+}
+
+class TAnalyzer {
+ public:
+  explicit TAnalyzer(const TContext& ctx) : ctx_(ctx) {}
+
+  // Analyses a function and everything nested in it.
+  void Function(TAsFunction& fn, TAsFunction* parent, bool implicitSuper) {
+    fn.Parent = parent;
+    for (const std::string& p : fn.Params) Declare(fn, p, true);
+    for (const auto& s : fn.Body) CollectDecls(*s, fn);
+    if (implicitSuper) fn.UsesSuper = fn.UsesThis = true;
+    for (auto& s : fn.Body) Stmt(*s, &fn);
+    Allocate(fn);
+  }
+
+  void Stmt(TAsStmt& s, TAsFunction* fn) {
+    switch (s.Kind) {
+      case TAsStmtKind::Function:
+        Function(*s.Func, fn, false);
+        break;
+      case TAsStmtKind::Var:
+        for (const std::string& n : s.Names) Name(n, fn);
+        break;
+      case TAsStmtKind::ForIn:
+        for (const std::string& n : s.Names) Name(n, fn);
+        break;
+      case TAsStmtKind::Try:
+        if (s.HasCatch) Name(s.CatchName, fn);
+        break;
+      case TAsStmtKind::With:
+        MarkDynamic(fn);
+        break;
+      default:
+        break;
+    }
+    for (auto* e : {s.E.get(), s.E2.get(), s.Update.get()})
+      if (e) Expr(*e, fn);
+    for (auto& i : s.Inits)
+      if (i) Expr(*i, fn);
+    if (s.Kind != TAsStmtKind::ForIn && s.Init) Stmt(*s.Init, fn);
+    for (auto* b : {s.Then.get(), s.Else.get(), s.Finally.get()})
+      if (b) Stmt(*b, fn);
+    for (auto& b : s.Body) Stmt(*b, fn);
+    for (TAsCase& c : s.Cases) {
+      if (c.Test) Expr(*c.Test, fn);
+      for (auto& b : c.Body) Stmt(*b, fn);
+    }
+  }
+
+  void Expr(TAsExpr& e, TAsFunction* fn) {
+    switch (e.Kind) {
+      case TAsExprKind::Ident:
+        Name(e.Str, fn);
+        break;
+      case TAsExprKind::This:
+        if (fn) fn->UsesThis = true;
+        break;
+      case TAsExprKind::Super:
+        if (!fn) throw EAsError(ctx_.File, e.Pos, "'super' outside of a method");
+        fn->UsesSuper = fn->UsesThis = true;
+        break;
+      case TAsExprKind::Function:
+        Function(*e.Func, fn, false);
+        return;
+      case TAsExprKind::Call:
+        if (e.A->Kind == TAsExprKind::Ident && e.A->Str == "eval" &&
+            Resolve("eval", fn, ctx_).Kind == TRefKind::Global)
+          MarkDynamic(fn);
+        break;
+      default:
+        break;
+    }
+    for (auto* c : {e.A.get(), e.B.get(), e.C.get()})
+      if (c) Expr(*c, fn);
+    for (auto& i : e.Items) Expr(*i, fn);
+  }
+
+ private:
+  void Name(const std::string& name, TAsFunction* fn) {
+    TRef r = Resolve(name, fn, ctx_);
+    if (!fn) return;
+    switch (r.Kind) {
+      case TRefKind::Register:
+      case TRefKind::Named:
+        if (r.Owner != fn) r.Owner->Locals[name].Captured = true;
+        break;
+      case TRefKind::ThisMember:
+        fn->UsesThis = true;
+        break;
+      case TRefKind::Arguments:
+        fn->UsesArguments = true;
+        break;
+      case TRefKind::Special:
+        if (name == "_root") fn->UsesRoot = true;
+        if (name == "_global") fn->UsesGlobal = true;
+        if (name == "_parent") fn->UsesParent = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // eval and with look names up at play time: keep every local of the
+  // function and of its enclosing functions a named variable.
+  static void MarkDynamic(TAsFunction* fn) {
+    for (TAsFunction* f = fn; f; f = f->Parent) f->Dynamic = true;
+  }
+
+  void Allocate(TAsFunction& fn) {
+    int reg = 1;
+    auto take = [&](bool used, uint8_t& slot) {
+      if (used) slot = static_cast<uint8_t>(reg++);
+    };
+    take(fn.UsesThis, fn.ThisReg);
+    take(fn.UsesArguments, fn.ArgumentsReg);
+    take(fn.UsesSuper, fn.SuperReg);
+    take(fn.UsesRoot, fn.RootReg);
+    take(fn.UsesParent, fn.ParentReg);
+    take(fn.UsesGlobal, fn.GlobalReg);
+    // Parameters first, in order, then the other locals.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& n : fn.LocalOrder) {
+        TAsLocal& l = fn.Locals[n];
+        if (l.IsParam != (pass == 0)) continue;
+        if (fn.Dynamic || l.Captured || reg >= 250) continue;
+        l.Register = static_cast<uint8_t>(reg++);
+      }
+    }
+    fn.FirstTemp = static_cast<uint8_t>(reg);
+  }
+
+  const TContext& ctx_;
+};
+
+// ---- code generation -------------------------------------------------------------------
+
+struct TLoop {
+  int Break = -1;
+  int Continue = -1;  // -1 for switch
+};
+
+class TGenerator {
+ public:
+  TGenerator(const TContext& ctx, int& labels) : ctx_(ctx), labels_(labels) {}
+
+  // Top-level code; reserved registers are kept away from temporaries.
+  void BeginTopLevel(TAsCode& out, std::set<uint8_t> reserved) {
+    out_ = &out;
+    fn_ = nullptr;
+    for (int r = 0; r < 4; ++r)
+      if (!reserved.count(static_cast<uint8_t>(r))) free_.insert(static_cast<uint8_t>(r));
+  }
+
+  void Statements(const std::vector<std::unique_ptr<TAsStmt>>& body) {
+    // Function declarations are defined before the other statements run.
+    for (const auto& s : body)
+      if (s->Kind == TAsStmtKind::Function) FunctionDecl(*s);
+    for (const auto& s : body)
+      if (s->Kind != TAsStmtKind::Function) Stmt(*s);
+  }
+
+  // DefineFunction2 of fn (pushes the function when anonymous).
+  void DefineFunction(TAsFunction& fn, const std::string& name, const TAsClass* superOf = nullptr) {
+    TAsInstr in(0x8E);
+    in.Func = std::make_unique<TAsFuncHeader>();
+    TAsFuncHeader& h = *in.Func;
+    h.Name = name;
+    for (const std::string& p : fn.Params) h.Params.emplace_back(p, fn.Locals.at(p).Register);
+    h.PreloadThis = fn.ThisReg != 0;
+    h.SuppressThis = fn.ThisReg == 0;
+    h.PreloadArguments = fn.ArgumentsReg != 0;
+    h.SuppressArguments = fn.ArgumentsReg == 0;
+    h.PreloadSuper = fn.SuperReg != 0;
+    h.SuppressSuper = fn.SuperReg == 0;
+    h.PreloadRoot = fn.RootReg != 0;
+    h.PreloadParent = fn.ParentReg != 0;
+    h.PreloadGlobal = fn.GlobalReg != 0;
+
+    TGenerator body(ctx_, labels_);
+    in.Blocks.emplace_back();
+    body.out_ = &in.Blocks[0];
+    body.fn_ = &fn;
+    body.maxReg_ = fn.FirstTemp - 1;
+    for (int r = fn.FirstTemp; r < 255; ++r) body.free_.insert(static_cast<uint8_t>(r));
+    if (superOf && !ContainsSuperCallBody(fn)) {
+      // A constructor without super(...) calls the base constructor first.
+      body.PushInt(0);
+      body.PushReg(fn.SuperReg);
+      body.Push(TAsValue::Undefined());
+      body.Emit(0x52);
+      body.Emit(0x17);
+    }
+    // Named locals belong to the activation from the start, so that an
+    // assignment before their `var` (or from for..in and catch) stays local.
+    for (const std::string& n : fn.LocalOrder) {
+      const TAsLocal& l = fn.Locals.at(n);
+      if (l.IsParam || l.IsFunction || l.Register) continue;
+      body.PushStr(n);
+      body.Emit(0x41);
+    }
+    body.Statements(fn.Body);
+    h.RegisterCount = static_cast<uint8_t>(std::max(body.maxReg_ + 1, 1));
+    out_->push_back(std::move(in));
+  }
+
+  // ---- emission helpers ---------------------------------------------------------------
+  void Emit(uint8_t code) { out_->emplace_back(code); }
+  void Push(TAsValue v) {
+    if (!out_->empty() && out_->back().Code == 0x96 && out_->back().Values.size() < 64) {
+      out_->back().Values.push_back(std::move(v));
+      return;
+    }
+    TAsInstr in(0x96);
+    in.Values.push_back(std::move(v));
+    out_->push_back(std::move(in));
+  }
+  void PushStr(const std::string& s) { Push(TAsValue::String(s)); }
+  void PushInt(int32_t i) { Push(TAsValue::Number(i)); }
+  void PushReg(uint8_t r) { Push(TAsValue::Register(r)); }
+  int NewLabel() { return ++labels_; }
+  void Label(int l) {
+    TAsInstr in(kAsLabel);
+    in.Label = l;
+    out_->push_back(std::move(in));
+  }
+  void Branch(uint8_t code, int l) {
+    TAsInstr in(code);
+    in.Label = l;
+    out_->push_back(std::move(in));
+  }
+  void Jump(int l) { Branch(0x99, l); }
+  void If(int l) { Branch(0x9D, l); }
+  void Store(uint8_t r) {
+    TAsInstr in(0x87);
+    in.Register = r;
+    out_->push_back(std::move(in));
+    maxReg_ = std::max<int>(maxReg_, r);
+  }
+
+  uint8_t AllocTemp(TAsSourcePos pos) {
+    if (free_.empty())
+      Fail(pos, fn_ ? "function needs more than 255 registers" : "expression too complex for the 4 registers of top-level code");
+    uint8_t r = *free_.begin();
+    free_.erase(free_.begin());
+    maxReg_ = std::max<int>(maxReg_, r);
+    return r;
+  }
+  void FreeTemp(uint8_t r) { free_.insert(r); }
+
+  [[noreturn]] void Fail(TAsSourcePos pos, const std::string& message) { throw EAsError(ctx_.File, pos, message); }
+
+  // Pushes the value of a dotted path: a.b.C
+  void PushPath(const std::string& path) {
+    std::vector<std::string> parts = SplitPath(path);
+    PushStr(parts[0]);
+    Emit(0x1C);
+    for (size_t i = 1; i < parts.size(); ++i) {
+      PushStr(parts[i]);
+      Emit(0x4E);
+    }
+  }
+
+  void PushThis() {
+    if (fn_ && fn_->ThisReg) {
+      PushReg(fn_->ThisReg);
+    } else {
+      PushStr("this");
+      Emit(0x1C);
+    }
+  }
+
+  void PushSuper(TAsSourcePos pos) {
+    if (!fn_ || !fn_->SuperReg) Fail(pos, "'super' outside of a method");
+    PushReg(fn_->SuperReg);
+  }
+
+  // The object a member reference belongs to.
+  void PushOwner(const TRef& r) {
+    if (r.Kind == TRefKind::ThisMember) PushThis();
+    else PushPath(r.Path);
+  }
+
+  void Read(const TRef& r) {
+    switch (r.Kind) {
+      case TRefKind::Register:
+        PushReg(r.Register);
+        break;
+      case TRefKind::ThisMember:
+      case TRefKind::StaticMember:
+        PushOwner(r);
+        PushStr(r.Name);
+        Emit(0x4E);
+        break;
+      case TRefKind::Arguments:
+        if (fn_ && fn_->ArgumentsReg) {
+          PushReg(fn_->ArgumentsReg);
+        } else {
+          PushStr("arguments");
+          Emit(0x1C);
+        }
+        break;
+      case TRefKind::Special: {
+        uint8_t reg = 0;
+        if (fn_) reg = r.Name == "_root" ? fn_->RootReg : r.Name == "_global" ? fn_->GlobalReg : fn_->ParentReg;
+        if (reg) {
+          PushReg(reg);
+        } else {
+          PushStr(r.Name);
+          Emit(0x1C);
+        }
+        break;
+      }
+      case TRefKind::ClassPath:
+        PushPath(r.Path);
+        break;
+      case TRefKind::Named:
+      case TRefKind::Global:
+        PushStr(r.Name);
+        Emit(0x1C);
+        break;
+    }
+  }
+
+  // Stores the value on top of the stack into r; keeps a copy when want.
+  void WriteTop(const TRef& r, bool want, TAsSourcePos pos) {
+    switch (r.Kind) {
+      case TRefKind::Register:
+        Store(r.Register);
+        if (!want) Emit(0x17);
+        break;
+      case TRefKind::ThisMember:
+      case TRefKind::StaticMember: {
+        uint8_t t = AllocTemp(pos);
+        Store(t);
+        Emit(0x17);
+        PushOwner(r);
+        PushStr(r.Name);
+        PushReg(t);
+        Emit(0x4F);
+        if (want) PushReg(t);
+        FreeTemp(t);
+        break;
+      }
+      case TRefKind::Named:
+      case TRefKind::Global:
+        if (want) Emit(0x4C);
+        PushStr(r.Name);
+        Emit(0x4D);
+        Emit(0x1D);
+        break;
+      default:
+        Fail(pos, "cannot assign to '" + r.Name + "'");
+    }
+  }
+
+  bool ContainsSuperCallBody(const TAsFunction& fn) {
+    for (const auto& s : fn.Body)
+      if (ContainsSuperCall(s.get())) return true;
+    return false;
+  }
+
+  // ---- statements ------------------------------------------------------------------------
+  void FunctionDecl(const TAsStmt& s) {
+    TAsFunction& f = *s.Func;
+    if (fn_) {
+      const TAsLocal& l = fn_->Locals.at(f.Name);
+      if (l.Register) {
+        DefineFunction(f, "");
+        Store(l.Register);
+        Emit(0x17);
+        return;
+      }
+    }
+    DefineFunction(f, f.Name);
+  }
+
+  void Stmt(const TAsStmt& s) {
+    switch (s.Kind) {
+      case TAsStmtKind::Expr:
+        Expr(*s.E, false);
+        break;
+      case TAsStmtKind::Var:
+        for (size_t i = 0; i < s.Names.size(); ++i) VarDecl(s.Names[i], s.Inits[i].get(), s.Pos);
+        break;
+      case TAsStmtKind::Function:
+        FunctionDecl(s);
+        break;
+      case TAsStmtKind::Block:
+        for (const auto& b : s.Body) Stmt(*b);
+        break;
+      case TAsStmtKind::If: {
+        int elseL = NewLabel();
+        Condition(*s.E, false, elseL);
+        Stmt(*s.Then);
+        if (s.Else) {
+          int endL = NewLabel();
+          Jump(endL);
+          Label(elseL);
+          Stmt(*s.Else);
+          Label(endL);
+        } else {
+          Label(elseL);
+        }
+        break;
+      }
+      case TAsStmtKind::While: {
+        TLoop loop{NewLabel(), NewLabel()};
+        Label(loop.Continue);
+        Condition(*s.E, false, loop.Break);
+        Loop(loop, *s.Then);
+        Jump(loop.Continue);
+        Label(loop.Break);
+        break;
+      }
+      case TAsStmtKind::DoWhile: {
+        TLoop loop{NewLabel(), NewLabel()};
+        int top = NewLabel();
+        Label(top);
+        Loop(loop, *s.Then);
+        Label(loop.Continue);
+        Condition(*s.E, true, top);
+        Label(loop.Break);
+        break;
+      }
+      case TAsStmtKind::For: {
+        if (s.Init) Stmt(*s.Init);
+        TLoop loop{NewLabel(), NewLabel()};
+        int top = NewLabel();
+        Label(top);
+        if (s.E) Condition(*s.E, false, loop.Break);
+        Loop(loop, *s.Then);
+        Label(loop.Continue);
+        if (s.Update) Expr(*s.Update, false);
+        Jump(top);
+        Label(loop.Break);
+        break;
+      }
+      case TAsStmtKind::ForIn:
+        ForIn(s);
+        break;
+      case TAsStmtKind::Break:
+      case TAsStmtKind::Continue: {
+        bool isBreak = s.Kind == TAsStmtKind::Break;
+        for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+          if (!isBreak && it->Continue < 0) continue;  // switch
+          Jump(isBreak ? it->Break : it->Continue);
+          return;
+        }
+        Fail(s.Pos, isBreak ? "'break' outside of a loop or switch" : "'continue' outside of a loop");
+      }
+      case TAsStmtKind::Return:
+        Return(s);
+        break;
+      case TAsStmtKind::Switch:
+        Switch(s);
+        break;
+      case TAsStmtKind::Throw:
+        Expr(*s.E, true);
+        Emit(0x2A);
+        break;
+      case TAsStmtKind::Try:
+        Try(s);
+        break;
+      case TAsStmtKind::With: {
+        Expr(*s.E, true);
+        TAsInstr in(0x94);
+        in.Blocks.emplace_back();
+        TAsCode* saved = out_;
+        out_ = &in.Blocks[0];
+        Stmt(*s.Then);
+        out_ = saved;
+        out_->push_back(std::move(in));
+        break;
+      }
+      case TAsStmtKind::Empty:
+        break;
+    }
+  }
+
+  void Loop(TLoop loop, const TAsStmt& body) {
+    loops_.push_back(loop);
+    Stmt(body);
+    loops_.pop_back();
+  }
+
+  void VarDecl(const std::string& name, const TAsExpr* init, TAsSourcePos pos) {
+    if (!fn_) {
+      // Timeline variables of the frame script.
+      if (!init) return;
+      PushStr(name);
+      Expr(*init, true);
+      Emit(0x1D);
+      return;
+    }
+    const TAsLocal& l = fn_->Locals.at(name);
+    if (l.Register) {
+      if (!init) return;
+      Expr(*init, true);
+      Store(l.Register);
+      Emit(0x17);
+      return;
+    }
+    PushStr(name);
+    if (init) {
+      Expr(*init, true);
+      Emit(0x3C);
+    } else {
+      Emit(0x41);
+    }
+    (void)pos;
+  }
+
+  // Jumps to target when the condition is `when`.
+  void Condition(const TAsExpr& e, bool when, int target) {
+    if (e.Kind == TAsExprKind::Unary && e.Op == "!") {
+      Condition(*e.A, !when, target);
+      return;
+    }
+    Expr(e, true);
+    if (!when) Emit(0x12);
+    If(target);
+  }
+
+  // for (k in obj): Enumerate2 leaves null and then the names on the stack.
+  void ForIn(const TAsStmt& s) {
+    Expr(*s.E, true);
+    Emit(0x55);
+    TLoop loop{NewLabel(), NewLabel()};
+    int done = NewLabel(), end = NewLabel();
+    Label(loop.Continue);
+    Emit(0x4C);
+    Push(TAsValue::Null());
+    Emit(0x49);
+    If(done);
+    if (!s.Names.empty()) {
+      WriteTop(Resolve(s.Names[0], fn_, ctx_), false, s.Pos);
+    } else {
+      AssignFromStack(*s.E2);
+    }
+    ++forInDepth_;
+    Loop(loop, *s.Then);
+    --forInDepth_;
+    Jump(loop.Continue);
+    // break: drop the names not yet visited, up to and including the null
+    Label(loop.Break);
+    PopEnumeration();
+    Jump(end);
+    Label(done);
+    Emit(0x17);
+    Label(end);
+  }
+
+  void PopEnumeration() {
+    int again = NewLabel();
+    Label(again);
+    Push(TAsValue::Null());
+    Emit(0x49);
+    Emit(0x12);
+    If(again);
+  }
+
+  // Stores the value on top of the stack into an assignable expression.
+  void AssignFromStack(const TAsExpr& target) {
+    if (target.Kind == TAsExprKind::Ident) {
+      WriteTop(Resolve(target.Str, fn_, ctx_), false, target.Pos);
+      return;
+    }
+    uint8_t t = AllocTemp(target.Pos);
+    Store(t);
+    Emit(0x17);
+    Expr(*target.A, true);
+    if (target.Kind == TAsExprKind::Member) PushStr(target.Str);
+    else Expr(*target.B, true);
+    PushReg(t);
+    Emit(0x4F);
+    FreeTemp(t);
+  }
+
+  void Return(const TAsStmt& s) {
+    if (!fn_) Fail(s.Pos, "'return' outside of a function");
+    if (forInDepth_ == 0) {
+      if (s.E) Expr(*s.E, true);
+      else Push(TAsValue::Undefined());
+      Emit(0x3E);
+      return;
+    }
+    // Leave no enumeration behind on the stack.
+    uint8_t t = 0;
+    if (s.E) {
+      t = AllocTemp(s.Pos);
+      Expr(*s.E, true);
+      Store(t);
+      Emit(0x17);
+    }
+    for (int i = 0; i < forInDepth_; ++i) PopEnumeration();
+    if (s.E) {
+      PushReg(t);
+      FreeTemp(t);
+    } else {
+      Push(TAsValue::Undefined());
+    }
+    Emit(0x3E);
+  }
+
+  // The value is compared with each case (===) while it stays on the stack;
+  // each entry pops it before jumping to its body.
+  void Switch(const TAsStmt& s) {
+    Expr(*s.E, true);
+    std::vector<int> entry(s.Cases.size()), body(s.Cases.size());
+    int end = NewLabel();
+    int defaultIndex = -1;
+    for (size_t i = 0; i < s.Cases.size(); ++i) {
+      entry[i] = NewLabel();
+      body[i] = NewLabel();
+      if (!s.Cases[i].Test) {
+        defaultIndex = static_cast<int>(i);
+        continue;
+      }
+      Emit(0x4C);
+      Expr(*s.Cases[i].Test, true);
+      Emit(0x66);
+      If(entry[i]);
+    }
+    Emit(0x17);
+    Jump(defaultIndex >= 0 ? body[static_cast<size_t>(defaultIndex)] : end);
+    for (size_t i = 0; i < s.Cases.size(); ++i) {
+      if (!s.Cases[i].Test) continue;
+      Label(entry[i]);
+      Emit(0x17);
+      Jump(body[i]);
+    }
+    loops_.push_back({end, -1});
+    for (size_t i = 0; i < s.Cases.size(); ++i) {
+      Label(body[i]);
+      for (const auto& b : s.Cases[i].Body) Stmt(*b);
+    }
+    loops_.pop_back();
+    Label(end);
+  }
+
+  void Try(const TAsStmt& s) {
+    TAsInstr in(0x8F);
+    in.HasCatch = s.HasCatch;
+    in.HasFinally = s.Finally != nullptr;
+    if (s.HasCatch) {
+      TRef r = Resolve(s.CatchName, fn_, ctx_);
+      if (r.Kind == TRefKind::Register) {
+        in.CatchInRegister = true;
+        in.Register = r.Register;
+      } else {
+        in.Text = s.CatchName;
+      }
+    }
+    in.Blocks.resize(3);
+    TAsCode* saved = out_;
+    out_ = &in.Blocks[0];
+    Stmt(*s.Then);
+    if (s.HasCatch) {
+      out_ = &in.Blocks[1];
+      Stmt(*s.Else);
+    }
+    if (s.Finally) {
+      out_ = &in.Blocks[2];
+      Stmt(*s.Finally);
+    }
+    out_ = saved;
+    out_->push_back(std::move(in));
+  }
+
+  // ---- expressions -----------------------------------------------------------------------
+  static bool IsSimpleObject(const TAsExpr& e) {
+    return e.Kind == TAsExprKind::This || e.Kind == TAsExprKind::Ident;
+  }
+
+  void Args(const std::vector<std::unique_ptr<TAsExpr>>& items) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) Expr(**it, true);
+    PushInt(static_cast<int32_t>(items.size()));
+  }
+
+  void Expr(const TAsExpr& e, bool want) {
+    switch (e.Kind) {
+      case TAsExprKind::Number:
+        if (want) Push(TAsValue::Number(e.Num));
+        return;
+      case TAsExprKind::String:
+        if (want) PushStr(e.Str);
+        return;
+      case TAsExprKind::Bool:
+        if (want) Push(TAsValue::Boolean(e.Bool));
+        return;
+      case TAsExprKind::Null:
+        if (want) Push(TAsValue::Null());
+        return;
+      case TAsExprKind::Undefined:
+        if (want) Push(TAsValue::Undefined());
+        return;
+      case TAsExprKind::Ident:
+        if (want) Read(Resolve(e.Str, fn_, ctx_));
+        return;
+      case TAsExprKind::This:
+        if (want) PushThis();
+        return;
+      case TAsExprKind::Super:
+        Fail(e.Pos, "'super' must be called or followed by a member");
+      case TAsExprKind::Array:
+        Args(e.Items);
+        Emit(0x42);
+        break;
+      case TAsExprKind::Object:
+        for (size_t i = 0; i < e.Items.size(); ++i) {
+          PushStr(e.Keys[i]);
+          Expr(*e.Items[i], true);
+        }
+        PushInt(static_cast<int32_t>(e.Items.size()));
+        Emit(0x43);
+        break;
+      case TAsExprKind::Function:
+        DefineFunction(*e.Func, "");
+        break;
+      case TAsExprKind::Member:
+        if (e.A->Kind == TAsExprKind::Super) PushSuper(e.Pos);
+        else Expr(*e.A, true);
+        PushStr(e.Str);
+        Emit(0x4E);
+        break;
+      case TAsExprKind::Index:
+        Expr(*e.A, true);
+        Expr(*e.B, true);
+        Emit(0x4E);
+        break;
+      case TAsExprKind::Call:
+        Call(e, want);
+        return;
+      case TAsExprKind::New:
+        New(e);
+        break;
+      case TAsExprKind::Unary:
+        Unary(e);
+        break;
+      case TAsExprKind::Update:
+        Update(e, want);
+        return;
+      case TAsExprKind::Binary:
+        Binary(e);
+        break;
+      case TAsExprKind::Logical: {
+        int end = NewLabel();
+        Expr(*e.A, true);
+        Emit(0x4C);
+        if (e.Op == "&&") Emit(0x12);
+        If(end);
+        Emit(0x17);
+        Expr(*e.B, true);
+        Label(end);
+        break;
+      }
+      case TAsExprKind::Conditional: {
+        int elseL = NewLabel(), end = NewLabel();
+        Condition(*e.A, false, elseL);
+        Expr(*e.B, want);
+        Jump(end);
+        Label(elseL);
+        Expr(*e.C, want);
+        Label(end);
+        return;
+      }
+      case TAsExprKind::Assign:
+        Assign(e, want);
+        return;
+      case TAsExprKind::Sequence:
+        for (size_t i = 0; i < e.Items.size(); ++i) Expr(*e.Items[i], want && i + 1 == e.Items.size());
+        return;
+    }
+    if (!want) Emit(0x17);
+  }
+
+  static uint8_t BinaryCode(const std::string& op) {
+    static const std::map<std::string, uint8_t> codes = {
+        {"+", 0x47},   {"-", 0x0B},  {"*", 0x0C},  {"/", 0x0D},   {"%", 0x3F},   {"&", 0x60},
+        {"|", 0x61},   {"^", 0x62},  {"<<", 0x63}, {">>", 0x64},  {">>>", 0x65}, {"==", 0x49},
+        {"===", 0x66}, {"<", 0x48},  {">", 0x67},  {"instanceof", 0x54}};
+    auto it = codes.find(op);
+    return it == codes.end() ? 0 : it->second;
+  }
+
+  void Binary(const TAsExpr& e) {
+    Expr(*e.A, true);
+    Expr(*e.B, true);
+    const std::string& op = e.Op;
+    // a <= b is !(a > b) and a >= b is !(a < b), as the player's own compiler does
+    if (op == "!=") { Emit(0x49); Emit(0x12); return; }
+    if (op == "!==") { Emit(0x66); Emit(0x12); return; }
+    if (op == "<=") { Emit(0x67); Emit(0x12); return; }
+    if (op == ">=") { Emit(0x48); Emit(0x12); return; }
+    uint8_t code = BinaryCode(op);
+    if (!code) Fail(e.Pos, "unsupported operator '" + op + "'");
+    Emit(code);
+  }
+
+  void Unary(const TAsExpr& e) {
+    const std::string& op = e.Op;
+    if (op == "delete") {
+      Delete(e);
+      return;
+    }
+    if (op == "-") {
+      PushInt(0);
+      Expr(*e.A, true);
+      Emit(0x0B);
+      return;
+    }
+    Expr(*e.A, true);
+    if (op == "!") Emit(0x12);
+    else if (op == "+") Emit(0x4A);
+    else if (op == "~") { PushInt(-1); Emit(0x62); }
+    else if (op == "typeof") Emit(0x44);
+    else if (op == "void") { Emit(0x17); Push(TAsValue::Undefined()); }
+    else Fail(e.Pos, "unsupported operator '" + op + "'");
+  }
+
+  void Delete(const TAsExpr& e) {
+    const TAsExpr& t = *e.A;
+    if (t.Kind == TAsExprKind::Member) {
+      Expr(*t.A, true);
+      PushStr(t.Str);
+      Emit(0x3A);
+    } else if (t.Kind == TAsExprKind::Index) {
+      Expr(*t.A, true);
+      Expr(*t.B, true);
+      Emit(0x3A);
+    } else {
+      TRef r = Resolve(t.Str, fn_, ctx_);
+      if (r.Kind == TRefKind::ThisMember || r.Kind == TRefKind::StaticMember) {
+        PushOwner(r);
+        PushStr(r.Name);
+        Emit(0x3A);
+      } else if (r.Kind == TRefKind::Named || r.Kind == TRefKind::Global) {
+        PushStr(r.Name);
+        Emit(0x3B);
+      } else {
+        Push(TAsValue::Boolean(false));  // registers and special names cannot be deleted
+      }
+    }
+  }
+
+  void New(const TAsExpr& e) {
+    Args(e.Items);
+    const TAsExpr& c = *e.A;
+    if (c.Kind == TAsExprKind::Ident) {
+      TRef r = Resolve(c.Str, fn_, ctx_);
+      if (r.Kind == TRefKind::Named || r.Kind == TRefKind::Global) {
+        PushStr(r.Name);
+        Emit(0x40);
+        return;
+      }
+      if (r.Kind == TRefKind::ThisMember || r.Kind == TRefKind::StaticMember) {
+        PushOwner(r);
+        PushStr(r.Name);
+        Emit(0x53);
+        return;
+      }
+      if (r.Kind == TRefKind::ClassPath) {
+        std::vector<std::string> parts = SplitPath(r.Path);
+        if (parts.size() == 1) {
+          PushStr(parts[0]);
+          Emit(0x40);
+          return;
+        }
+        PushPath(r.Path.substr(0, r.Path.rfind('.')));
+        PushStr(parts.back());
+        Emit(0x53);
+        return;
+      }
+      Read(r);
+      Push(TAsValue::Undefined());
+      Emit(0x53);
+      return;
+    }
+    if (c.Kind == TAsExprKind::Member) {
+      Expr(*c.A, true);
+      PushStr(c.Str);
+      Emit(0x53);
+      return;
+    }
+    if (c.Kind == TAsExprKind::Index) {
+      Expr(*c.A, true);
+      Expr(*c.B, true);
+      Emit(0x53);
+      return;
+    }
+    Expr(c, true);
+    Push(TAsValue::Undefined());
+    Emit(0x53);
+  }
+
+  // Global functions the player's compiler turns into actions.
+  bool BuiltinCall(const TAsExpr& e, bool want) {
+    const std::string& name = e.A->Str;
+    const auto& args = e.Items;
+    auto expectArgs = [&](size_t n) {
+      if (args.size() != n)
+        Fail(e.Pos, name + "() takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+    };
+    auto simple = [&](size_t n, uint8_t code, bool pushes) {
+      expectArgs(n);
+      for (const auto& a : args) Expr(*a, true);
+      Emit(code);
+      if (pushes && !want) Emit(0x17);
+      if (!pushes && want) Push(TAsValue::Undefined());
+    };
+    if (name == "trace") simple(1, 0x26, false);
+    else if (name == "getTimer") simple(0, 0x34, true);
+    else if (name == "int") simple(1, 0x18, true);
+    else if (name == "random") simple(1, 0x30, true);
+    else if (name == "chr") simple(1, 0x33, true);
+    else if (name == "ord") simple(1, 0x32, true);
+    else if (name == "mbchr") simple(1, 0x37, true);
+    else if (name == "mbord") simple(1, 0x36, true);
+    else if (name == "length") simple(1, 0x14, true);
+    else if (name == "mblength") simple(1, 0x31, true);
+    else if (name == "substring") simple(3, 0x15, true);
+    else if (name == "mbsubstring") simple(3, 0x35, true);
+    else if (name == "eval") simple(1, 0x1C, true);
+    else if (name == "targetPath") simple(1, 0x45, true);
+    else if (name == "play") simple(0, 0x06, false);
+    else if (name == "stop") simple(0, 0x07, false);
+    else if (name == "nextFrame") simple(0, 0x04, false);
+    else if (name == "prevFrame") simple(0, 0x05, false);
+    else if (name == "stopAllSounds") simple(0, 0x09, false);
+    else if (name == "toggleHighQuality") simple(0, 0x08, false);
+    else if (name == "stopDrag") simple(0, 0x28, false);
+    else if (name == "set") simple(2, 0x1D, false);
+    else if (name == "gotoAndStop" || name == "gotoAndPlay") {
+      expectArgs(1);
+      bool play = name == "gotoAndPlay";
+      const TAsExpr& f = *args[0];
+      if (f.Kind == TAsExprKind::Number && f.IsInteger && f.Num >= 1 && f.Num <= 65536) {
+        TAsInstr in(0x81);
+        in.Num = static_cast<uint16_t>(f.Num - 1);
+        out_->push_back(std::move(in));
+        if (play) Emit(0x06);
+      } else if (f.Kind == TAsExprKind::String) {
+        TAsInstr in(0x8C);
+        in.Text = f.Str;
+        out_->push_back(std::move(in));
+        if (play) Emit(0x06);
+      } else {
+        Expr(f, true);
+        TAsInstr in(0x9F);
+        in.Num = play ? 1 : 0;
+        out_->push_back(std::move(in));
+      }
+      if (want) Push(TAsValue::Undefined());
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void Call(const TAsExpr& e, bool want) {
+    const TAsExpr& c = *e.A;
+    if (c.Kind == TAsExprKind::Ident) {
+      TRef r = Resolve(c.Str, fn_, ctx_);
+      if (r.Kind == TRefKind::Global && BuiltinCall(e, want)) return;
+      if (r.Kind == TRefKind::ClassPath && e.Items.size() == 1 && ctx_.Program->Classes.count(r.Path)) {
+        // A cast to one of our classes: the object, or null when it is not one.
+        Read(r);
+        Expr(*e.Items[0], true);
+        Emit(0x2B);
+      } else {
+        Args(e.Items);
+        switch (r.Kind) {
+          case TRefKind::Named:
+          case TRefKind::Global:
+            PushStr(r.Name);
+            Emit(0x3D);
+            break;
+          case TRefKind::ThisMember:
+          case TRefKind::StaticMember:
+            PushOwner(r);
+            PushStr(r.Name);
+            Emit(0x52);
+            break;
+          default:
+            Read(r);
+            Push(TAsValue::Undefined());
+            Emit(0x52);
+            break;
+        }
+      }
+    } else if (c.Kind == TAsExprKind::Super) {
+      Args(e.Items);
+      PushSuper(c.Pos);
+      Push(TAsValue::Undefined());
+      Emit(0x52);
+    } else if (c.Kind == TAsExprKind::Member) {
+      Args(e.Items);
+      if (c.A->Kind == TAsExprKind::Super) PushSuper(c.Pos);
+      else Expr(*c.A, true);
+      PushStr(c.Str);
+      Emit(0x52);
+    } else if (c.Kind == TAsExprKind::Index) {
+      Args(e.Items);
+      Expr(*c.A, true);
+      Expr(*c.B, true);
+      Emit(0x52);
+    } else {
+      Args(e.Items);
+      Expr(c, true);
+      Push(TAsValue::Undefined());
+      Emit(0x52);
+    }
+    if (!want) Emit(0x17);
+  }
+
+  static std::string CompoundOp(const std::string& op) { return op.substr(0, op.size() - 1); }
+
+  void ApplyOp(const std::string& op, TAsSourcePos pos) {
+    if (op == "++") { Emit(0x50); return; }
+    if (op == "--") { Emit(0x51); return; }
+    uint8_t code = BinaryCode(op);
+    if (!code) Fail(pos, "unsupported operator '" + op + "='");
+    Emit(code);
+  }
+
+  // A member target: pushes object and name; with `again`, makes them
+  // available a second time through PushTargetAgain.
+  struct TTarget {
+    uint8_t ObjTemp = 0, KeyTemp = 0;
+    bool ObjInTemp = false, KeyInTemp = false;
+  };
+
+  TTarget PushTarget(const TAsExpr& t, bool again) {
+    TTarget tt;
+    if (t.Kind == TAsExprKind::Ident) {
+      TRef r = Resolve(t.Str, fn_, ctx_);
+      PushOwner(r);
+      PushStr(r.Name);
+      return tt;
+    }
+    if (t.A->Kind == TAsExprKind::Super) Fail(t.Pos, "cannot assign to a member of 'super'");
+    Expr(*t.A, true);
+    if (again && !IsSimpleObject(*t.A)) {
+      tt.ObjInTemp = true;
+      tt.ObjTemp = AllocTemp(t.Pos);
+      Store(tt.ObjTemp);
+    }
+    if (t.Kind == TAsExprKind::Member) {
+      PushStr(t.Str);
+    } else {
+      Expr(*t.B, true);
+      bool constant = t.B->Kind == TAsExprKind::Number || t.B->Kind == TAsExprKind::String;
+      if (again && !constant) {
+        tt.KeyInTemp = true;
+        tt.KeyTemp = AllocTemp(t.Pos);
+        Store(tt.KeyTemp);
+      }
+    }
+    return tt;
+  }
+
+  void PushTargetAgain(const TAsExpr& t, const TTarget& tt) {
+    if (t.Kind == TAsExprKind::Ident) {
+      TRef r = Resolve(t.Str, fn_, ctx_);
+      PushOwner(r);
+      PushStr(r.Name);
+      return;
+    }
+    if (tt.ObjInTemp) PushReg(tt.ObjTemp);
+    else Expr(*t.A, true);
+    if (t.Kind == TAsExprKind::Member) PushStr(t.Str);
+    else if (tt.KeyInTemp) PushReg(tt.KeyTemp);
+    else Expr(*t.B, true);
+  }
+
+  void ReleaseTarget(const TTarget& tt) {
+    if (tt.KeyInTemp) FreeTemp(tt.KeyTemp);
+    if (tt.ObjInTemp) FreeTemp(tt.ObjTemp);
+  }
+
+  bool IsMemberTarget(const TAsExpr& t, TRef* ref) {
+    if (t.Kind != TAsExprKind::Ident) return true;
+    *ref = Resolve(t.Str, fn_, ctx_);
+    return ref->Kind == TRefKind::ThisMember || ref->Kind == TRefKind::StaticMember;
+  }
+
+  // Sets a member from [object, name, value] on the stack; keeps the value when want.
+  void SetMemberKeep(bool want, TAsSourcePos pos) {
+    if (!want) {
+      Emit(0x4F);
+      return;
+    }
+    uint8_t t = AllocTemp(pos);
+    Store(t);
+    Emit(0x4F);
+    PushReg(t);
+    FreeTemp(t);
+  }
+
+  void Assign(const TAsExpr& e, bool want) {
+    const TAsExpr& t = *e.A;
+    bool compound = e.Op != "=";
+    TRef r;
+    if (!IsMemberTarget(t, &r)) {
+      if (r.Kind == TRefKind::Named || r.Kind == TRefKind::Global) {
+        if (!compound && !want) {
+          PushStr(r.Name);
+          Expr(*e.B, true);
+          Emit(0x1D);
+          return;
+        }
+      } else if (r.Kind != TRefKind::Register) {
+        Fail(t.Pos, "cannot assign to '" + t.Str + "'");
+      }
+      if (compound) {
+        Read(r);
+        Expr(*e.B, true);
+        ApplyOp(CompoundOp(e.Op), e.Pos);
+      } else {
+        Expr(*e.B, true);
+      }
+      WriteTop(r, want, e.Pos);
+      return;
+    }
+    TTarget tt = PushTarget(t, compound);
+    if (compound) {
+      PushTargetAgain(t, tt);
+      Emit(0x4E);
+      Expr(*e.B, true);
+      ApplyOp(CompoundOp(e.Op), e.Pos);
+    } else {
+      Expr(*e.B, true);
+    }
+    ReleaseTarget(tt);
+    SetMemberKeep(want, e.Pos);
+  }
+
+  void Update(const TAsExpr& e, bool want) {
+    const TAsExpr& t = *e.A;
+    TRef r;
+    if (!IsMemberTarget(t, &r)) {
+      if (r.Kind != TRefKind::Register && r.Kind != TRefKind::Named && r.Kind != TRefKind::Global)
+        Fail(t.Pos, "cannot assign to '" + t.Str + "'");
+      Read(r);
+      if (want && !e.Prefix) {
+        // old value stays below
+        Emit(0x4C);
+        ApplyOp(e.Op, e.Pos);
+        WriteTop(r, false, e.Pos);
+      } else {
+        ApplyOp(e.Op, e.Pos);
+        WriteTop(r, want, e.Pos);
+      }
+      return;
+    }
+    TTarget tt = PushTarget(t, true);
+    PushTargetAgain(t, tt);
+    Emit(0x4E);
+    ReleaseTarget(tt);
+    if (want && !e.Prefix) {
+      uint8_t old = AllocTemp(e.Pos);
+      Store(old);
+      ApplyOp(e.Op, e.Pos);
+      Emit(0x4F);
+      PushReg(old);
+      FreeTemp(old);
+      return;
+    }
+    ApplyOp(e.Op, e.Pos);
+    SetMemberKeep(want, e.Pos);
+  }
+
+  const TContext& ctx_;
+  int& labels_;
+  TAsCode* out_ = nullptr;
+  TAsFunction* fn_ = nullptr;
+  std::set<uint8_t> free_;
+  int maxReg_ = 0;
+  std::vector<TLoop> loops_;
+  int forInDepth_ = 0;
+};
+
+// ---- classes -----------------------------------------------------------------------------
+
+TContext ClassContext(const TProgram& program, const TAsClass& c, bool instance) {
+  TContext ctx;
+  ctx.Program = &program;
+  ctx.Class = &c;
+  ctx.Instance = instance;
+  ctx.File = c.File;
+  ctx.Imports = &c.Imports;
+  ctx.Wildcards = &c.WildcardImports;
+  return ctx;
+}
+
+std::string ResolveBase(const TProgram& program, const TAsClass& c, const std::string& name) {
+  std::string full = ResolveClassName(name, ClassContext(program, c, false));
+  return full.empty() ? name : full;
+}
+
+void ComputeInfo(TProgram& program, const std::string& name, std::set<std::string>& visiting) {
+  TClassInfo& info = program.Infos[name];
+  if (info.Ready) return;
+  TAsClass& c = *program.Classes.at(name);
+  info.Class = &c;
+  if (visiting.count(name)) throw EAsError(c.File, c.Pos, "class '" + name + "' inherits from itself");
+  visiting.insert(name);
+  info.Instance = kObjectMembers;
+  if (!c.BaseName.empty()) {
+    c.BaseFullName = ResolveBase(program, c, c.BaseName);
+    if (program.Classes.count(c.BaseFullName)) {
+      ComputeInfo(program, c.BaseFullName, visiting);
+      const TClassInfo& base = program.Infos.at(c.BaseFullName);
+      info.Instance.insert(base.Instance.begin(), base.Instance.end());
+      info.Statics = base.Statics;
+    } else if (const std::set<std::string>* builtin = BuiltinMembers(SplitPath(c.BaseFullName).back())) {
+      info.Instance.insert(builtin->begin(), builtin->end());
+    }
+  }
+  for (const TAsMember& m : c.Members) {
+    if (m.IsStatic) info.Statics[m.Name] = name;
+    else info.Instance.insert(m.Name);
+  }
+  visiting.erase(name);
+  info.Ready = true;
+}
+
+// Base classes and interfaces first, otherwise in the order given.
+std::vector<TAsClass*> OrderClasses(const TProgram& program, const std::vector<TAsClass*>& classes) {
+  std::vector<TAsClass*> order;
+  std::set<std::string> done;
+  std::function<void(TAsClass*)> visit = [&](TAsClass* c) {
+    if (done.count(c->FullName)) return;
+    done.insert(c->FullName);
+    std::vector<std::string> deps;
+    if (!c->BaseFullName.empty()) deps.push_back(c->BaseFullName);
+    for (const std::string& i : c->Interfaces) deps.push_back(ResolveBase(program, *c, i));
+    for (const std::string& d : deps) {
+      auto it = program.Classes.find(d);
+      if (it != program.Classes.end()) visit(it->second);
+    }
+    order.push_back(c);
+  };
+  for (TAsClass* c : classes) visit(c);
+  return order;
+}
+
+class TClassCompiler {
+ public:
+  TClassCompiler(TProgram& program, TAsClass& c, int& labels) : program_(program), c_(c), labels_(labels) {}
+
+  TAsCode Compile() {
+    Analyze();
+    TAsCode code;
+    TContext staticCtx = ClassContext(program_, c_, false);
+    TGenerator g(staticCtx, labels_);
+    g.BeginTopLevel(code, {kCtor, kProto});
+    std::vector<std::string> parts = SplitPath(c_.FullName);
+    // Packages: if (!_global.a) _global.a = new Object(); ...
+    std::string path = "_global";
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      int skip = g.NewLabel();
+      g.PushPath(path + "." + parts[i]);
+      g.If(skip);
+      g.PushPath(path);
+      g.PushStr(parts[i]);
+      g.PushInt(0);
+      g.PushStr("Object");
+      g.Emit(0x40);
+      g.Emit(0x4F);
+      g.Label(skip);
+      path += "." + parts[i];
+    }
+    // if (!_global.a.C) { ... }
+    int end = g.NewLabel();
+    g.PushPath(path + "." + parts.back());
+    g.If(end);
+    g.PushPath(path);
+    g.PushStr(parts.back());
+    TGenerator ctorGen(ClassContext(program_, c_, true), labels_);
+    ctorGen.BeginTopLevel(code, {});
+    ctorGen.DefineFunction(*c_.Constructor, "", c_.BaseName.empty() || c_.IsInterface ? nullptr : &c_);
+    g.Store(kCtor);
+    g.Emit(0x4F);
+    if (!c_.BaseName.empty() && !c_.IsInterface) {
+      g.PushReg(kCtor);
+      g.PushPath(c_.BaseFullName);
+      g.Emit(0x69);
+    }
+    g.PushReg(kCtor);
+    g.PushStr("prototype");
+    g.Emit(0x4E);
+    g.Store(kProto);
+    g.Emit(0x17);
+    // Methods first, so that static initialisers can call them.
+    std::set<std::string> properties, staticProperties;
+    for (TAsMember& m : c_.Members) {
+      if (m.Kind == TAsMemberKind::Var || !m.Func) continue;
+      std::string name = m.Name;
+      if (m.Kind == TAsMemberKind::Getter) name = "__get__" + m.Name;
+      if (m.Kind == TAsMemberKind::Setter) name = "__set__" + m.Name;
+      if (m.Kind != TAsMemberKind::Method) (m.IsStatic ? staticProperties : properties).insert(m.Name);
+      g.PushReg(m.IsStatic ? kCtor : kProto);
+      g.PushStr(name);
+      TGenerator mg(ClassContext(program_, c_, !m.IsStatic), labels_);
+      mg.BeginTopLevel(code, {});
+      mg.DefineFunction(*m.Func, "");
+      g.Emit(0x4F);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      bool isStatic = pass == 1;
+      for (const std::string& p : isStatic ? staticProperties : properties) {
+        uint8_t owner = isStatic ? kCtor : kProto;
+        // owner.addProperty(name, getter, setter); a missing half is a no-op function
+        for (const char* half : {"__set__", "__get__"}) {
+          if (HasMember(p, isStatic, half[2] == 's' ? TAsMemberKind::Setter : TAsMemberKind::Getter)) {
+            g.PushReg(owner);
+            g.PushStr(half + p);
+            g.Emit(0x4E);
+          } else {
+            TAsFunction empty;
+            TAnalyzer(staticCtx).Function(empty, nullptr, false);
+            g.DefineFunction(empty, "");
+          }
+        }
+        g.PushStr(p);
+        g.PushInt(3);
+        g.PushReg(owner);
+        g.PushStr("addProperty");
+        g.Emit(0x52);
+        g.Emit(0x17);
+      }
+    }
+    for (TAsMember& m : c_.Members) {
+      if (m.Kind != TAsMemberKind::Var || !m.Init) continue;
+      g.PushReg(m.IsStatic ? kCtor : kProto);
+      g.PushStr(m.Name);
+      g.Expr(*m.Init, true);
+      g.Emit(0x4F);
+    }
+    if (!c_.Interfaces.empty() && !c_.IsInterface) {
+      for (const std::string& i : c_.Interfaces) g.PushPath(ResolveBase(program_, c_, i));
+      g.PushInt(static_cast<int32_t>(c_.Interfaces.size()));
+      g.PushReg(kCtor);
+      g.Emit(0x2C);
+    }
+    // Hide the prototype's members from for..in.
+    g.PushInt(1);
+    g.Push(TAsValue::Null());
+    g.PushReg(kProto);
+    g.PushInt(3);
+    g.PushStr("ASSetPropFlags");
+    g.Emit(0x3D);
+    g.Emit(0x17);
+    g.Label(end);
+    return code;
+  }
+
+ private:
+  static constexpr uint8_t kCtor = 1;
+  static constexpr uint8_t kProto = 2;
+
+  bool HasMember(const std::string& name, bool isStatic, TAsMemberKind kind) const {
+    for (const TAsMember& m : c_.Members)
+      if (m.Name == name && m.IsStatic == isStatic && m.Kind == kind) return true;
+    return false;
+  }
+
+  void Analyze() {
+    if (!c_.Constructor) {
+      c_.Constructor = std::make_unique<TAsFunction>();
+      c_.Constructor->Pos = c_.Pos;
+      c_.Constructor->IsMethod = c_.Constructor->IsConstructor = true;
+    }
+    bool implicitSuper = !c_.BaseName.empty() && !c_.IsInterface;
+    if (implicitSuper)
+      for (const auto& s : c_.Constructor->Body)
+        if (ContainsSuperCall(s.get())) implicitSuper = false;
+    TContext instanceCtx = ClassContext(program_, c_, true);
+    TContext staticCtx = ClassContext(program_, c_, false);
+    TAnalyzer(instanceCtx).Function(*c_.Constructor, nullptr, implicitSuper);
+    for (TAsMember& m : c_.Members) {
+      if (m.Func) TAnalyzer(m.IsStatic ? staticCtx : instanceCtx).Function(*m.Func, nullptr, false);
+      if (m.Init) TAnalyzer(staticCtx).Expr(*m.Init, nullptr);
+    }
+  }
+
+  TProgram& program_;
+  TAsClass& c_;
+  int& labels_;
+};
+
+}  // namespace
+
+TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files) {
+  TProgram program;
+  std::vector<TAsClass*> classes;
+  for (auto& f : files) {
+    for (auto& c : f->Classes) {
+      if (program.Classes.count(c->FullName))
+        throw EAsError(c->File, c->Pos, "class '" + c->FullName + "' is defined twice");
+      program.Classes[c->FullName] = c.get();
+      classes.push_back(c.get());
+    }
+  }
+  std::set<std::string> visiting;
+  for (TAsClass* c : classes) ComputeInfo(program, c->FullName, visiting);
+
+  TAsGenerated out;
+  int labels = 0;
+  for (TAsClass* c : OrderClasses(program, classes)) {
+    if (c->IsIntrinsic) continue;
+    TAsClassCode cc;
+    cc.FullName = c->FullName;
+    cc.Code = TClassCompiler(program, *c, labels).Compile();
+    out.Classes.push_back(std::move(cc));
+  }
+
+  // The frame script: every file's top-level statements, function
+  // declarations of all files first.
+  std::vector<TContext> contexts(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    TContext& ctx = contexts[i];
+    ctx.Program = &program;
+    ctx.File = files[i]->Name;
+    ctx.Imports = &files[i]->Imports;
+    ctx.Wildcards = &files[i]->WildcardImports;
+    TAnalyzer analyzer(ctx);
+    for (auto& s : files[i]->Statements) analyzer.Stmt(*s, nullptr);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      TGenerator g(contexts[i], labels);
+      g.BeginTopLevel(out.Script, {});
+      for (const auto& s : files[i]->Statements)
+        if ((s->Kind == TAsStmtKind::Function) == (pass == 0)) g.Stmt(*s);
+    }
+  }
+  return out;
+}

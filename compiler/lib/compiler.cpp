@@ -1,0 +1,92 @@
+#include "compiler/lib/compiler.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "compiler/lib/parser.h"
+#include "swf/controls.h"
+#include "swf/swfstream.h"
+
+namespace {
+
+// A movie made of a fixed list of tags followed by ShowFrame and End.
+class TAsMovieStream : public TBasedSWFStream {
+ public:
+  TAsMovieStream(int width, int height, float fps) : TBasedSWFStream(0, 0, width, height, fps, true) {}
+
+  std::vector<std::unique_ptr<TSWFObject>> Tags;
+
+  void MakeStream() override {
+    BodyStream.Clear();
+    TBitsEngine be(BodyStream);
+    for (auto& t : Tags) t->WriteToStream(be);
+    TSWFShowFrame().WriteToStream(be);
+    TSWFEnd().WriteToStream(be);
+    FramesCount = 1;
+  }
+};
+
+}  // namespace
+
+void TAsCompiler::AddSource(const std::string& name, const std::string& text) {
+  if (generated_) throw std::logic_error("sources added after compiling");
+  files_.push_back(ParseAs(name, text));
+}
+
+void TAsCompiler::AddFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EAsError(path, {0, 0}, "cannot read the file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  AddSource(path, text.str());
+}
+
+TAsGenerated TAsCompiler::Generate() {
+  if (generated_) throw std::logic_error("the compiler runs once");
+  generated_ = true;
+  TAsGenerated out = GenerateAs(files_);
+  if (options_.ConstantPool) {
+    for (TAsClassCode& c : out.Classes) AddConstantPool(c.Code);
+    AddConstantPool(out.Script);
+  }
+  return out;
+}
+
+uint16_t TAsCompiler::MakeTags(std::vector<std::unique_ptr<TSWFObject>>& tags, uint16_t firstId) {
+  TAsGenerated gen = Generate();
+  uint16_t id = firstId;
+  for (TAsClassCode& c : gen.Classes) {
+    auto sprite = std::make_unique<TSWFDefineSprite>();
+    sprite->SpriteId = id;
+    sprite->FrameCount = 0;
+    auto exports = std::make_unique<TSWFExportAssets>();
+    exports->SetAsset("__Packages." + c.FullName, id);
+    auto init = std::make_unique<TSWFDoInitAction>();
+    init->SpriteId = id;
+    LowerAsCode(c.Code, init->Actions());
+    tags.push_back(std::move(sprite));
+    tags.push_back(std::move(exports));
+    tags.push_back(std::move(init));
+    ++id;
+  }
+  if (!gen.Script.empty()) {
+    auto action = std::make_unique<TSWFDoAction>();
+    LowerAsCode(gen.Script, action->Actions());
+    tags.push_back(std::move(action));
+  }
+  return id;
+}
+
+std::vector<uint8_t> TAsCompiler::MakeMovie(int width, int height, float frameRate, bool compress) {
+  TAsMovieStream movie(width, height, frameRate);
+  auto bg = std::make_unique<TSWFSetBackgroundColor>();
+  bg->Color.SetValue(0xFFFFFF);
+  movie.Tags.push_back(std::move(bg));
+  MakeTags(movie.Tags);
+  movie.SetVersion(options_.SwfVersion);
+  movie.SetCompressed(compress);
+  movie.MakeStream();
+  TMemoryStream out;
+  movie.SaveToStream(out);
+  return out.Data();
+}

@@ -1,0 +1,28 @@
+// Tokens of ActionScript 2 source text. The lexer works on UTF-8 bytes;
+// string literals are kept as UTF-8 (escapes such as \u00e9 are encoded).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compiler/lib/aserror.h"
+
+enum class TAsTokenKind {
+  End,
+  Identifier,  // also keywords; the parser tells them apart
+  Number,
+  String,
+  Punct,
+};
+
+struct TAsToken {
+  TAsTokenKind Kind = TAsTokenKind::End;
+  std::string Text;    // identifier, punctuator, or decoded string value
+  double Number = 0;   // value of a number literal
+  bool IsInteger = false;  // written without fraction or exponent
+  bool NewlineBefore = false;  // a line break precedes the token
+  TAsSourcePos Pos;
+};
+
+// Splits a whole file into tokens; the last token is End. Throws EAsError.
+std::vector<TAsToken> TokenizeAs(const std::string& file, const std::string& text);

@@ -1,0 +1,38 @@
+// The presentation file parser: reads the file into a DOM tree, walks every
+// node in document order and hands each element to the executor registered
+// for its tag. The parser owns the translator; destroying the parser is the
+// moment the movie is completed and written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "document/dom.h"
+#include "document/translator.h"
+
+class TVazXMLParser {
+ public:
+  TVazXMLParser();
+  explicit TVazXMLParser(std::unique_ptr<TVazToSWFHelper> translator);
+  // Completes the movie if complete() was not called; errors are only logged
+  // here, since a destructor must not throw.
+  ~TVazXMLParser();
+  TVazXMLParser(const TVazXMLParser&) = delete;
+  TVazXMLParser& operator=(const TVazXMLParser&) = delete;
+
+  // Reads, logs and walks the file. A file that cannot be opened or parsed
+  // gives one line on standard output. The result is not used.
+  int parseXMLfromFile(const std::string& fileName);
+  // Pre-order: each element's executor runs before its children are walked.
+  void HandleNodeList(const TDomNodeList& list);
+
+  // Destroys the translator, which completes, writes and packages the movie.
+  // Errors while writing propagate to the caller.
+  void complete();
+
+  TVazToSWFHelper& translator() { return *translator_; }
+
+ private:
+  std::unique_ptr<TDomDocument> document_;
+  std::unique_ptr<TVazToSWFHelper> translator_;
+};

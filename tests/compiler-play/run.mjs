@@ -1,0 +1,117 @@
+#!/usr/bin/env node
+// usage: node run.mjs --asc PATH [--only SUBSTRING] [--keep DIR]
+//
+// Compiles every program of programs.txt with asc, plays it in Ruffle and
+// compares its trace output with the expected lines. Exits 1 when any
+// program fails to compile, fails to play or traces something else.
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { newStage, shutdown } from "../play/lib/player.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+function usage(msg) {
+  console.error(`compiler-play: ${msg}\nusage: node run.mjs --asc PATH [--only SUBSTRING] [--keep DIR]`);
+  process.exit(2);
+}
+
+const args = process.argv.slice(2);
+let asc = null, only = null, keep = null;
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === "--asc") asc = args[++i];
+  else if (args[i] === "--only") only = args[++i];
+  else if (args[i] === "--keep") keep = args[++i];
+  else usage(`unknown argument ${args[i]}`);
+}
+if (!asc) usage("no --asc given");
+
+// ### name [frames=N] / #### file: PATH / #### expect
+export function parsePrograms(text) {
+  const programs = [];
+  let cur = null, section = null;
+  for (const line of text.split("\n")) {
+    if (line.startsWith("### ")) {
+      let name = line.slice(4).trim(), frames = 2;
+      const m = name.match(/\s+frames=(\d+)$/);
+      if (m) { frames = Number(m[1]); name = name.slice(0, m.index); }
+      cur = { name, frames, files: [], expect: [] };
+      programs.push(cur);
+      section = null;
+    } else if (!cur) {
+      continue;  // header comments
+    } else if (line.startsWith("#### file:")) {
+      section = { path: line.slice(10).trim(), lines: [] };
+      cur.files.push(section);
+    } else if (line.trim() === "#### expect") {
+      section = "expect";
+    } else if (section === "expect") {
+      cur.expect.push(line);
+    } else {
+      if (!section) { section = { path: "main.as", lines: [] }; cur.files.push(section); }
+      section.lines.push(line);
+    }
+  }
+  for (const p of programs) while (p.expect.length && p.expect[p.expect.length - 1] === "") p.expect.pop();
+  return programs;
+}
+
+const programs = parsePrograms(readFileSync(join(here, "programs.txt"), "utf8"))
+  .filter((p) => !only || p.name.includes(only));
+if (!programs.length) usage("no program selected");
+
+const work = keep ? resolve(keep) : mkdtempSync(join(tmpdir(), "compiler-play-"));
+let failures = 0;
+let stage = null;
+const started = Date.now();
+try {
+  for (const [n, p] of programs.entries()) {
+    const dir = join(work, String(n + 1));
+    mkdirSync(dir, { recursive: true });
+    const paths = p.files.map((f) => {
+      const path = join(dir, f.path);
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, f.lines.join("\n") + "\n");
+      return path;
+    });
+    const swf = join(dir, "movie.swf");
+    try {
+      execFileSync(asc, ["-o", swf, ...paths], { stdio: ["ignore", "pipe", "pipe"] });
+    } catch (e) {
+      failures++;
+      console.log(`FAIL ${p.name}: asc failed\n${String(e.stderr || e.message).trim()}`);
+      continue;
+    }
+    let traces;
+    try {
+      if (!stage || stage.broken) stage = await newStage();
+      const movie = await stage.load(swf, { startFrames: 0 });
+      await movie.waitFrames(p.frames);
+      traces = await movie.traces();
+      const errors = await movie.errors();
+      if (errors.length) throw new Error(errors.join("\n"));
+    } catch (e) {
+      failures++;
+      console.log(`FAIL ${p.name}: ${e.message}`);
+      continue;
+    }
+    const got = traces.join("\n"), want = p.expect.join("\n");
+    if (got === want) {
+      console.log(`ok   ${p.name}`);
+    } else {
+      failures++;
+      console.log(`FAIL ${p.name}: trace output differs`);
+      const g = got.split("\n"), w = p.expect;
+      for (let i = 0; i < Math.max(g.length, w.length); i++)
+        if (g[i] !== w[i]) console.log(`  line ${i + 1}: expected ${JSON.stringify(w[i])}, got ${JSON.stringify(g[i])}`);
+    }
+  }
+} finally {
+  if (stage) await stage.close();
+  await shutdown();
+  if (!keep) rmSync(work, { recursive: true, force: true });
+}
+console.log(`${programs.length - failures} of ${programs.length} programs passed (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,308 @@
+// The ActionScript compiler: errors with their positions, the code emitted
+// for the facts AVM1 depends on (listings), and the tags of a compiled movie.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/lib/aserror.h"
+#include "compiler/lib/compiler.h"
+#include "compiler/lib/lexer.h"
+#include "swf/actions.h"
+#include "swf/controls.h"
+#include "swf/swfstream.h"
+
+namespace {
+
+struct TSource {
+  const char* Name;
+  const char* Text;
+};
+
+std::string Listing(const std::vector<TSource>& sources, bool classesOnly = false) {
+  TAsOptions options;
+  options.ConstantPool = false;
+  TAsCompiler compiler(options);
+  for (const TSource& s : sources) compiler.AddSource(s.Name, s.Text);
+  TAsGenerated gen = compiler.Generate();
+  std::string out;
+  for (const TAsClassCode& c : gen.Classes) out += "class " + c.FullName + "\n" + DisassembleAs(c.Code);
+  if (!classesOnly) out += DisassembleAs(gen.Script);
+  return out;
+}
+
+std::string Script(const char* text) { return Listing({{"main.as", text}}); }
+
+std::string CompileError(const std::vector<TSource>& sources) {
+  try {
+    Listing(sources);
+  } catch (const EAsError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+// ---- errors ----------------------------------------------------------------------------
+
+TEST(AsCompilerErrors, NameFileLineAndColumn) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"var x = ;", "f.as:1:9: unexpected ';'"},
+      {"trace(1", "f.as:1:8: expected ')' but found end of file"},
+      {"var a = 1;\n  var b = 'open", "f.as:2:11: unterminated string"},
+      {"/* never closed", "f.as:1:1: unterminated comment"},
+      {"x = 1 @ 2;", "f.as:1:7: unexpected character '@'"},
+      {"break;", "f.as:1:1: 'break' outside of a loop or switch"},
+      {"while (1) { function f() { continue; } }", "f.as:1:28: 'continue' outside of a loop"},
+      {"return 1;", "f.as:1:1: 'return' outside of a function"},
+      {"1 = 2;", "f.as:1:3: invalid assignment target"},
+      {"++a++;", "f.as:1:1: invalid operand of '++'"},
+      {"#include \"x.as\"", "f.as:1:1: preprocessor directives such as #include are not supported"},
+      {"function f() { class X {} }", "f.as:1:16: a class must be declared at the top level of its file"},
+      {"switch (x) { case 1: default: default: }", "f.as:1:31: more than one 'default' in a switch"},
+      {"var s = \"\\u12\";", "f.as:1:10: malformed \\u escape"},
+      {"trace(1, 2);", "f.as:1:1: trace() takes 1 argument"},
+      {"var v = 3x;", "f.as:1:9: identifier directly after a number"},
+      {"x = super.y;", "f.as:1:5: 'super' outside of a method"},
+      {"class A { function A() {} function A() {} }", "f.as:1:36: duplicate constructor of 'A'"},
+      {"class A extends B {} class B extends A {}", "f.as:1:1: class 'A' inherits from itself"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(CompileError({{"f.as", c.Text}}), c.Expected) << c.Text;
+}
+
+TEST(AsCompilerErrors, DeepNestingIsAnErrorNotACrash) {
+  std::string sum = "x = 1";
+  for (int i = 0; i < 20000; ++i) sum += " + 1";
+  std::string parens = "x = " + std::string(20000, '(') + "1" + std::string(20000, ')') + ";";
+  std::string blocks = std::string(20000, '{') + std::string(20000, '}');
+  std::string members = "x = a";
+  for (int i = 0; i < 20000; ++i) members += ".b";
+  for (const std::string& text : {sum, parens, blocks, members})
+    EXPECT_NE(CompileError({{"f.as", text.c_str()}}).find("nested too deeply"), std::string::npos);
+  // a long flat program is fine
+  std::string flat;
+  for (int i = 0; i < 2000; ++i) flat += "x = x + 1;\n";
+  EXPECT_EQ(CompileError({{"f.as", flat.c_str()}}), "(no error)");
+}
+
+TEST(AsCompilerErrors, DuplicateClassNamesTheSecondFile) {
+  EXPECT_EQ(CompileError({{"a.as", "class p.A {}"}, {"b.as", "\n class p.A {}"}}),
+            "b.as:2:2: class 'p.A' is defined twice");
+}
+
+TEST(AsLexer, StringsAreUtf8AndNumbersKeepTheirForm) {
+  std::vector<TAsToken> t = TokenizeAs("f", "'caf\\u00e9\\x41\\n' \"\xC3\xA9\" 0x1F 1.5e3 7");
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(t[0].Text, "caf\xC3\xA9" "A\n");
+  EXPECT_EQ(t[1].Text, "\xC3\xA9");
+  EXPECT_EQ(t[2].Number, 31);
+  EXPECT_TRUE(t[2].IsInteger);
+  EXPECT_EQ(t[3].Number, 1500);
+  EXPECT_FALSE(t[3].IsInteger);
+  EXPECT_EQ(t[5].Kind, TAsTokenKind::End);
+}
+
+// ---- code ------------------------------------------------------------------------------
+
+TEST(AsCodeGen, ExpressionStatementsPopTheirValue) {
+  EXPECT_EQ(Script("f();"), "push 0 \"f\"\ncallFunction\npop\n");
+  EXPECT_EQ(Script("o.m(1);"), "push 1 1 \"o\"\ngetVariable\npush \"m\"\ncallMethod\npop\n");
+  EXPECT_EQ(Script("x = 1;"), "push \"x\" 1\nsetVariable\n");
+  // an assignment used as a value keeps a copy
+  EXPECT_EQ(Script("trace(x = 1);"), "push 1\ndup\npush \"x\"\nswap\nsetVariable\ntrace\n");
+}
+
+TEST(AsCodeGen, NamedFunctionsPushNothingAnonymousOnesPushTheFunction) {
+  EXPECT_EQ(Script("function f() {}"), "function2 \"f\" () regs=1 suppress=this,arguments,super\nend\n");
+  EXPECT_EQ(Script("var g = function () {};"),
+            "push \"g\"\nfunction2 \"\" () regs=1 suppress=this,arguments,super\nend\nsetVariable\n");
+  // declarations are defined before the statements around them run
+  EXPECT_EQ(Script("f(); function f() {}"),
+            "function2 \"f\" () regs=1 suppress=this,arguments,super\nend\npush 0 \"f\"\ncallFunction\npop\n");
+}
+
+TEST(AsCodeGen, LocalsLiveInRegistersUnlessCaptured) {
+  EXPECT_EQ(Script("function f(a) { var b = a; return b; }"),
+            "function2 \"f\" (a:r1) regs=3 suppress=this,arguments,super\n"
+            "  push r:1\n  storeRegister 2\n  pop\n  push r:2\n  return\nend\n");
+  // a and b are used by the inner function: named, never SetVariable
+  EXPECT_EQ(Script("function f(a) { var b = 1; return function () { return a + b; }; }"),
+            "function2 \"f\" (a) regs=1 suppress=this,arguments,super\n"
+            "  push \"b\"\n  defineLocal2\n  push \"b\" 1\n  defineLocal\n"
+            "  function2 \"\" () regs=1 suppress=this,arguments,super\n"
+            "    push \"a\"\n    getVariable\n    push \"b\"\n    getVariable\n    add2\n    return\n  end\n"
+            "  return\nend\n");
+  // var without value in a function declares the local without overwriting it
+  EXPECT_NE(Script("function f() { var v; return function () { return v; }; }").find("push \"v\"\n  defineLocal2\n"),
+            std::string::npos);
+  // eval looks names up at play time: no registers for that function
+  EXPECT_EQ(Script("function f(a) { return eval(\"a\"); }"),
+            "function2 \"f\" (a) regs=1 suppress=this,arguments,super\n  push \"a\"\n  getVariable\n  return\nend\n");
+}
+
+TEST(AsCodeGen, PreloadsOnlyWhatTheFunctionUses) {
+  EXPECT_EQ(Script("function f() { return [this, arguments, _root, _parent, _global]; }"),
+            "function2 \"f\" () regs=6 preload=this,arguments,_root,_parent,_global suppress=super\n"
+            "  push r:5 r:4 r:3 r:2 r:1 5\n  initArray\n  return\nend\n");
+}
+
+TEST(AsCodeGen, ForInLeavesNoNamesOnTheStack) {
+  // return from inside two loops drops both enumerations first
+  std::string code = Script("function f(o) { for (var a in o) for (var b in o) return a; }");
+  EXPECT_NE(code.find("  push r:2\n  storeRegister 4\n  pop\n"
+                      "L9:\n  push null\n  equals2\n  not\n  if L9\n"
+                      "L10:\n  push null\n  equals2\n  not\n  if L10\n  push r:4\n  return\n"),
+            std::string::npos)
+      << code;
+}
+
+TEST(AsCodeGen, ComparisonsAsThePlayersCompilerEmitsThem) {
+  EXPECT_EQ(Script("trace(a <= b);"), "push \"a\"\ngetVariable\npush \"b\"\ngetVariable\ngreater\nnot\ntrace\n");
+  EXPECT_EQ(Script("trace(a !== b);"),
+            "push \"a\"\ngetVariable\npush \"b\"\ngetVariable\nstrictEquals\nnot\ntrace\n");
+}
+
+const char* const kBase =
+    "class a.b.Base {\n"
+    "  var x:Number = 1;\n"
+    "  static var count = 0;\n"
+    "  function Base() { count++; }\n"
+    "  function get() { return x; }\n"
+    "}\n";
+const char* const kSub =
+    "import a.b.Base;\n"
+    "class Sub extends Base {\n"
+    "  function get() { return super.get() + _x; }\n"
+    "}\n";
+
+TEST(AsCodeGen, ClassBlocksFollowTheUsualPattern) {
+  std::string code = Listing({{"Sub.as", kSub}, {"Base.as", kBase}}, true);
+  const char* expected =
+      // the base class comes first although it was given second
+      "class a.b.Base\n"
+      // packages on _global
+      "push \"_global\"\ngetVariable\npush \"a\"\ngetMember\nif L1\n"
+      "push \"_global\"\ngetVariable\npush \"a\" 0 \"Object\"\nnew\nsetMember\nL1:\n"
+      "push \"_global\"\ngetVariable\npush \"a\"\ngetMember\npush \"b\"\ngetMember\nif L2\n"
+      "push \"_global\"\ngetVariable\npush \"a\"\ngetMember\npush \"b\" 0 \"Object\"\nnew\nsetMember\nL2:\n"
+      // guard, constructor on _global, prototype
+      "push \"_global\"\ngetVariable\npush \"a\"\ngetMember\npush \"b\"\ngetMember\npush \"Base\"\ngetMember\nif L3\n"
+      "push \"_global\"\ngetVariable\npush \"a\"\ngetMember\npush \"b\"\ngetMember\npush \"Base\"\n"
+      "function2 \"\" () regs=1 suppress=this,arguments,super\n"
+      // an unqualified static is a member of the class
+      "  push \"a\"\n  getVariable\n  push \"b\"\n  getMember\n  push \"Base\"\n  getMember\n  push \"count\" \"a\"\n"
+      "  getVariable\n  push \"b\"\n  getMember\n  push \"Base\"\n  getMember\n  push \"count\"\n  getMember\n"
+      "  increment\n  setMember\n"
+      "end\nstoreRegister 1\nsetMember\n"
+      "push r:1 \"prototype\"\ngetMember\nstoreRegister 2\npop\n"
+      // methods on the prototype; an unqualified field is this.x
+      "push r:2 \"get\"\nfunction2 \"\" () regs=2 preload=this suppress=arguments,super\n"
+      "  push r:1 \"x\"\n  getMember\n  return\nend\nsetMember\n"
+      // field values on the prototype, statics on the constructor
+      "push r:2 \"x\" 1\nsetMember\npush r:1 \"count\" 0\nsetMember\n"
+      "push 1 null r:2 3 \"ASSetPropFlags\"\ncallFunction\npop\nL3:\n"
+      "class Sub\n"
+      "push \"_global\"\ngetVariable\npush \"Sub\"\ngetMember\nif L4\n"
+      "push \"_global\"\ngetVariable\npush \"Sub\"\n"
+      // without super(...) the constructor calls the base constructor
+      "function2 \"\" () regs=3 preload=this,super suppress=arguments\n"
+      "  push 0 r:2 undefined\n  callMethod\n  pop\n"
+      "end\nstoreRegister 1\nsetMember\n"
+      "push r:1 \"a\"\ngetVariable\npush \"b\"\ngetMember\npush \"Base\"\ngetMember\nextends\n"
+      "push r:1 \"prototype\"\ngetMember\nstoreRegister 2\npop\n"
+      // super.get() through the preloaded super; _x of MovieClip is not known here
+      "push r:2 \"get\"\nfunction2 \"\" () regs=3 preload=this,super suppress=arguments\n"
+      "  push 0 r:2 \"get\"\n  callMethod\n  push \"_x\"\n  getVariable\n  add2\n  return\nend\nsetMember\n"
+      "push 1 null r:2 3 \"ASSetPropFlags\"\ncallFunction\npop\nL4:\n";
+  EXPECT_EQ(code, expected);
+}
+
+TEST(AsCodeGen, MovieClipMembersAreQualifiedInSubclasses) {
+  std::string code = Listing({{"M.as", "class M extends MovieClip { function f() { _x = stop; gotoAndStop(2); } }"}}, true);
+  EXPECT_NE(code.find("  push r:1 \"_x\" r:1 \"stop\"\n  getMember\n  setMember\n"
+                      "  push 2 1 r:1 \"gotoAndStop\"\n  callMethod\n  pop\n"),
+            std::string::npos)
+      << code;
+}
+
+// ---- tags and movie --------------------------------------------------------------------
+
+TEST(AsCompilerTags, OneExportedSpritePerClassThenTheScript) {
+  TAsCompiler compiler;
+  compiler.AddSource("Sub.as", kSub);
+  compiler.AddSource("Base.as", kBase);
+  compiler.AddSource("main.as", "trace(new Sub().get());");
+  std::vector<std::unique_ptr<TSWFObject>> tags;
+  EXPECT_EQ(compiler.MakeTags(tags, 10), 12);
+  ASSERT_EQ(tags.size(), 7u);
+  const char* names[] = {"__Packages.a.b.Base", "__Packages.Sub"};
+  for (int i = 0; i < 2; ++i) {
+    auto* sprite = dynamic_cast<TSWFDefineSprite*>(tags[i * 3].get());
+    auto* exports = dynamic_cast<TSWFExportAssets*>(tags[i * 3 + 1].get());
+    auto* init = dynamic_cast<TSWFDoInitAction*>(tags[i * 3 + 2].get());
+    ASSERT_TRUE(sprite && exports && init);
+    EXPECT_EQ(sprite->SpriteId, 10 + i);
+    ASSERT_EQ(exports->Assets.size(), 1u);
+    EXPECT_EQ(exports->Assets[0].Name, names[i]);
+    EXPECT_EQ(exports->Assets[0].ID, 10 + i);
+    EXPECT_EQ(init->SpriteId, 10 + i);
+    // a constant pool opens the class code
+    EXPECT_EQ(init->Actions()[0]->ActionCode, 0x88);
+  }
+  EXPECT_EQ(tags[6]->TagID, 12);
+}
+
+TEST(AsCompilerTags, StringsAreWrittenAsTheyAreSpelled) {
+  // The library reads these two texts as null and undefined; a string
+  // literal must stay a string. Non-ASCII text is UTF-8.
+  TAsOptions options;
+  options.ConstantPool = false;
+  TAsCompiler compiler(options);
+  compiler.AddSource("main.as", "trace(\"FlashVar_null\"); trace(\"\xC3\xA9\");");
+  std::vector<std::unique_ptr<TSWFObject>> tags;
+  compiler.MakeTags(tags);
+  ASSERT_EQ(tags.size(), 1u);
+  TMemoryStream body;
+  TBitsEngine be(body);
+  static_cast<TSWFDoAction&>(*tags[0]).WriteTagBody(be);
+  const std::vector<uint8_t> expected = {0x96, 0x0F, 0x00, 0x00, 'F', 'l', 'a', 's', 'h', 'V', 'a', 'r', '_', 'n',
+                                         'u',  'l',  'l',  0x00, 0x26, 0x96, 0x04, 0x00, 0x00, 0xC3, 0xA9, 0x00,
+                                         0x26, 0x00};
+  EXPECT_EQ(body.Data(), expected);
+}
+
+TEST(AsCompilerTags, MovieReadsBackWithResolvedBranches) {
+  TAsCompiler compiler;
+  compiler.AddSource("Base.as", kBase);
+  compiler.AddSource("main.as",
+                     "var s = 0;\nfor (var i = 0; i < 3; i++) { s += i; }\n"
+                     "switch (s) { case 3: trace(\"three\"); break; default: trace(s); }\n");
+  std::vector<uint8_t> bytes = compiler.MakeMovie(550, 400, 24, true);
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "CWS");
+  EXPECT_EQ(bytes[3], 8);
+  TMemoryStream in(bytes);
+  TSWFStreamReader reader(in);
+  ASSERT_TRUE(reader.IsValid);
+  EXPECT_EQ(reader.GetWidth(), 550 * 20);
+  EXPECT_EQ(reader.FramesCount, 1);
+  reader.ParseTags(true, true);
+  int labelled = 0, errors = 0;
+  for (size_t i = 0; i < reader.TagCount(); ++i) {
+    auto* action = dynamic_cast<TSWFDoAction*>(reader.TagInfo(i).SWFObject.get());
+    if (!action) continue;
+    for (const auto& a : action->Actions()) {
+      auto* marker = dynamic_cast<const TSWFOffsetMarker*>(a.get());
+      if (!marker) continue;
+      if (marker->MarkerName.rfind("Error", 0) == 0) ++errors;
+      else ++labelled;
+    }
+  }
+  EXPECT_EQ(errors, 0);
+  EXPECT_GT(labelled, 5);
+}
+
+}  // namespace
