@@ -364,7 +364,7 @@ class TAnalyzer {
     fn.FirstTemp = static_cast<uint8_t>(reg);
   }
 
-  const TContext& ctx_;
+  const TContext ctx_;  // a copy: callers pass temporaries
 };
 
 // ---- code generation -------------------------------------------------------------------
@@ -1405,7 +1405,7 @@ class TGenerator {
     SetMemberKeep(want, e.Pos);
   }
 
-  const TContext& ctx_;
+  const TContext ctx_;  // a copy: callers pass temporaries
   int& labels_;
   TAsCode* out_ = nullptr;
   TAsFunction* fn_ = nullptr;
