@@ -485,7 +485,8 @@ void TSWFActionPush::ReadFromStream(TBitsEngine& be) {
       case ptNull: info.Value = std::string(FlashVarNull); break;
       case ptUndefined: info.Value = std::string(FlashVarUndefined); break;
       case ptRegister: info.Value = be.ReadByte(); break;
-      case ptBoolean: info.Value = be.ReadByte() != 0; break;
+      // Kept as the byte read, so a re-write reproduces 1 or 0xFF as found.
+      case ptBoolean: info.Value = be.ReadByte(); break;
       case ptDouble: {
         uint64_t high = be.ReadDWord();
         uint64_t low = be.ReadDWord();
@@ -524,8 +525,15 @@ void TSWFActionPush::WriteActionBody(TBitsEngine& be) {
       case ptNull:
       case ptUndefined: break;
       case ptRegister:
-      case ptConstant8:
-      case ptBoolean: be.WriteByte(static_cast<uint8_t>(v.AsInteger())); break;
+      case ptConstant8: be.WriteByte(static_cast<uint8_t>(v.AsInteger())); break;
+      // A boolean true goes out as 0xFF (all bits set); players take any non-zero byte as true.
+      case ptBoolean:
+        if (const bool* b = std::get_if<bool>(&v.Value)) {
+          be.WriteByte(*b ? 0xFF : 0x00);
+        } else {
+          be.WriteByte(static_cast<uint8_t>(v.AsInteger()));
+        }
+        break;
       case ptDouble: {
         double d = v.AsDouble();
         uint64_t bits;

@@ -3,8 +3,11 @@
 #include <map>
 
 #include "swf/bitmaps.h"
+#include "swf/buttons.h"
 #include "swf/controls.h"
+#include "swf/fonts.h"
 #include "swf/shapes.h"
+#include "swf/sound.h"
 
 namespace {
 
@@ -45,8 +48,24 @@ std::unique_ptr<TSWFObject> GenerateSWFObject(uint16_t code) {
     case 64: return Make<TSWFEnableDebugger2>();
     case 65: return Make<TSWFScriptLimits>();
     case 66: return Make<TSWFSetTabIndex>();
-    // TODO: buttons (7, 17, 23, 34), fonts and texts (10, 11, 13, 33, 37, 48, 62),
-    // sound and video (14, 15, 18, 19, 45, 60, 61) once their headers exist.
+    case 7: return Make<TSWFDefineButton>();
+    case 10: return Make<TSWFDefineFont>();
+    case 11: return Make<TSWFDefineText>();
+    case 13: return Make<TSWFDefineFontInfo>();
+    case 14: return Make<TSWFDefineSound>();
+    case 15: return Make<TSWFStartSound>();
+    case 17: return Make<TSWFDefineButtonSound>();
+    case 18: return Make<TSWFSoundStreamHead>();
+    case 19: return Make<TSWFSoundStreamBlock>();
+    case 23: return Make<TSWFDefineButtonCxform>();
+    case 33: return Make<TSWFDefineText2>();
+    case 34: return Make<TSWFDefineButton2>();
+    case 37: return Make<TSWFDefineEditText>();
+    case 45: return Make<TSWFSoundStreamHead2>();
+    case 48: return Make<TSWFDefineFont2>();
+    case 60: return Make<TSWFDefineVideoStream>();
+    case 61: return Make<TSWFVideoFrame>();
+    case 62: return Make<TSWFDefineFontInfo2>();
     default: return nullptr;
   }
 }
@@ -65,6 +84,15 @@ void ConfigureSWFObject(TSWFObject& tag, uint8_t swfVersion, bool parseActions) 
   } else if (auto* s = dynamic_cast<TSWFDefineSprite*>(&tag)) {
     s->SWFVersion = swfVersion;
     s->ParseActions = parseActions;
+  } else if (auto* b = dynamic_cast<TSWFBasedButton*>(&tag)) {
+    b->ParseActions = parseActions;
+  } else if (auto* fi = dynamic_cast<TSWFDefineFontInfo*>(&tag)) {
+    fi->SWFVersion = swfVersion;
+  } else if (auto* f2 = dynamic_cast<TSWFDefineFont2*>(&tag)) {
+    f2->SWFVersion = swfVersion;
+  } else if (auto* et = dynamic_cast<TSWFDefineEditText*>(&tag)) {
+    // Its strings are UTF-8 from version 6 on.
+    et->SWFVersion = swfVersion;
   }
 }
 
@@ -86,7 +114,12 @@ uint16_t* DefinedIDField(TSWFObject& tag) {
   if (auto* image = dynamic_cast<TSWFImageTag*>(&tag)) return &image->CharacterId;
   if (auto* sprite = dynamic_cast<TSWFDefineSprite*>(&tag)) return &sprite->SpriteId;
   if (auto* morph = dynamic_cast<TSWFDefineMorphShape*>(&tag)) return &morph->CharacterId;
-  // TODO: buttons, fonts, texts, edit texts, sounds, video streams.
+  if (auto* button = dynamic_cast<TSWFBasedButton*>(&tag)) return &button->ButtonId;
+  if (auto* font = dynamic_cast<TSWFDefineFont*>(&tag)) return &font->FontId;
+  if (auto* text = dynamic_cast<TSWFDefineText*>(&tag)) return &text->CharacterId;
+  if (auto* edit = dynamic_cast<TSWFDefineEditText*>(&tag)) return &edit->CharacterId;
+  if (auto* sound = dynamic_cast<TSWFDefineSound*>(&tag)) return &sound->SoundId;
+  if (auto* video = dynamic_cast<TSWFDefineVideoStream*>(&tag)) return &video->StreamId;
   return nullptr;
 }
 

@@ -8,10 +8,13 @@
 #include <cstring>
 
 #include "swf/bitmaps.h"
+#include "swf/buttons.h"
 #include "swf/controls.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
+#include "swf/fonts.h"
 #include "swf/shapes.h"
+#include "swf/sound.h"
 
 namespace {
 
@@ -399,6 +402,29 @@ uint16_t TSWFStreamReader::RenumberIDs(uint16_t startID) {
       // defined above
     } else if (auto* exp = dynamic_cast<TSWFExportAssets*>(&tag)) {
       for (auto& a : exp->Assets) ref(a.ID);
+    } else if (auto* button = dynamic_cast<TSWFBasedButton*>(&tag)) {
+      for (auto& r : button->ButtonRecords) ref(r->CharacterId);
+    } else if (auto* text = dynamic_cast<TSWFDefineText*>(&tag)) {
+      for (auto& r : text->TextRecords) {
+        if (r->HasFont) ref(r->FontId);
+      }
+    } else if (auto* info = dynamic_cast<TSWFDefineFontInfo*>(&tag)) {
+      ref(info->FontId);
+    } else if (auto* edit = dynamic_cast<TSWFDefineEditText*>(&tag)) {
+      ref(edit->FontId);
+    } else if (auto* start = dynamic_cast<TSWFStartSound*>(&tag)) {
+      ref(start->SoundId);
+    } else if (auto* bsound = dynamic_cast<TSWFDefineButtonSound*>(&tag)) {
+      ref(bsound->ButtonId);
+      for (int t = 0; t < 4; ++t) {
+        if (TSWFStartSound* snd = bsound->FindSound(static_cast<TSWFDefineButtonSound::Transition>(t))) {
+          ref(snd->SoundId);
+        }
+      }
+    } else if (auto* bcx = dynamic_cast<TSWFDefineButtonCxform*>(&tag)) {
+      ref(bcx->ButtonId);
+    } else if (auto* frame = dynamic_cast<TSWFVideoFrame*>(&tag)) {
+      ref(frame->StreamId);
     }
   };
   for (auto& info : TagList) {
@@ -407,7 +433,10 @@ uint16_t TSWFStreamReader::RenumberIDs(uint16_t startID) {
     refs(*tag);
     if (auto* sprite = dynamic_cast<TSWFDefineSprite*>(tag)) {
       for (auto& t : sprite->ControlTags) {
-        if (dynamic_cast<TSWFBasedPlaceObject*>(t.get()) || dynamic_cast<TSWFRemoveObject*>(t.get())) refs(*t);
+        if (dynamic_cast<TSWFBasedPlaceObject*>(t.get()) || dynamic_cast<TSWFRemoveObject*>(t.get()) ||
+            dynamic_cast<TSWFStartSound*>(t.get())) {
+          refs(*t);
+        }
       }
     }
   }

@@ -10,9 +10,9 @@
 
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "builder/bmpreader.h"
+#include "builder/image.h"
 #include "builder/imageloader.h"
 #include "builder/jpeg.h"
+#include "swf/bits.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
 
@@ -43,7 +45,7 @@ struct BmpSpec {
   uint32_t HeaderSize = 40;
   std::vector<uint32_t> Palette{};  // 0xRRGGBB
   std::array<uint32_t, 4> Masks{};  // R, G, B, A
-  Bytes Pixels{};  // as stored in the file
+  Bytes Pixels{};                   // as stored in the file
 };
 
 Bytes BuildBMP(const BmpSpec& s) {
@@ -85,7 +87,8 @@ Bytes BuildBMP(const BmpSpec& s) {
 }
 
 // Packs rows of raw pixel values (top first) into padded file rows.
-Bytes PackRows(const std::vector<std::vector<uint32_t>>& rows, uint16_t bits, bool bottomUp = true) {
+Bytes PackRows(const std::vector<std::vector<uint32_t>>& rows, uint16_t bits,
+               bool bottomUp = true) {
   Bytes out;
   const size_t width = rows.empty() ? 0 : rows[0].size();
   const size_t stride = (width * bits + 31) / 32 * 4;
@@ -95,11 +98,18 @@ Bytes PackRows(const std::vector<std::vector<uint32_t>>& rows, uint16_t bits, bo
     for (size_t x = 0; x < width; ++x) {
       uint32_t v = row[x];
       switch (bits) {
-        case 1: line[x / 8] |= static_cast<uint8_t>(v << (7 - x % 8)); break;
-        case 4: line[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? v << 4 : v); break;
-        case 8: line[x] = static_cast<uint8_t>(v); break;
+        case 1:
+          line[x / 8] |= static_cast<uint8_t>(v << (7 - x % 8));
+          break;
+        case 4:
+          line[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? v << 4 : v);
+          break;
+        case 8:
+          line[x] = static_cast<uint8_t>(v);
+          break;
         default:
-          for (int b = 0; b < bits / 8; ++b) line[x * (bits / 8) + b] = static_cast<uint8_t>(v >> (8 * b));
+          for (int b = 0; b < bits / 8; ++b)
+            line[x * (bits / 8) + b] = static_cast<uint8_t>(v >> (8 * b));
       }
     }
     out.insert(out.end(), line.begin(), line.end());
@@ -160,7 +170,11 @@ std::vector<BmpCase> BmpDecodingCases() {
     cases.push_back({"16-bit 5-5-5", BuildBMP(s), rgbw});
   }
   {
-    BmpSpec s{.Width = 3, .Height = 2, .Bits = 16, .Compression = 3, .Masks = {0xF800, 0x07E0, 0x001F, 0}};
+    BmpSpec s{.Width = 3,
+              .Height = 2,
+              .Bits = 16,
+              .Compression = 3,
+              .Masks = {0xF800, 0x07E0, 0x001F, 0}};
     s.Pixels = PackRows({{0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x0000, 0xF800}}, 16);
     cases.push_back({"16-bit 5-6-5 masks", BuildBMP(s), rgbw});
   }
@@ -171,26 +185,40 @@ std::vector<BmpCase> BmpDecodingCases() {
   }
   {
     BmpSpec s{.Width = 3, .Height = -2, .Bits = 24};
-    s.Pixels = PackRows({{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0xFF0000}}, 24, false);
+    s.Pixels =
+        PackRows({{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0xFF0000}}, 24, false);
     cases.push_back({"24-bit top first", BuildBMP(s), rgbw});
   }
   {
     BmpSpec s{.Width = 3, .Height = 2, .Bits = 32};
-    s.Pixels = PackRows({{0x80FF0000, 0xFF00FF00, 0x000000FF}, {0xFFFFFFFF, 0xFF000000, 0xFFFF0000}}, 32);
-    cases.push_back({"32-bit alpha", BuildBMP(s), {0x80FF0000, kGreen, 0x000000FF, kWhite, kBlack, kRed}});
+    s.Pixels =
+        PackRows({{0x80FF0000, 0xFF00FF00, 0x000000FF}, {0xFFFFFFFF, 0xFF000000, 0xFFFF0000}}, 32);
+    cases.push_back(
+        {"32-bit alpha", BuildBMP(s), {0x80FF0000, kGreen, 0x000000FF, kWhite, kBlack, kRed}});
   }
   {
     // Bit fields without an alpha mask: the fourth byte is padding.
-    BmpSpec s{.Width = 3, .Height = 2, .Bits = 32, .Compression = 3, .Masks = {0xFF0000, 0xFF00, 0xFF, 0}};
-    s.Pixels = PackRows({{0x00FF0000, 0x0000FF00, 0x000000FF}, {0x00FFFFFF, 0x00000000, 0x00FF0000}}, 32);
+    BmpSpec s{.Width = 3,
+              .Height = 2,
+              .Bits = 32,
+              .Compression = 3,
+              .Masks = {0xFF0000, 0xFF00, 0xFF, 0}};
+    s.Pixels =
+        PackRows({{0x00FF0000, 0x0000FF00, 0x000000FF}, {0x00FFFFFF, 0x00000000, 0x00FF0000}}, 32);
     cases.push_back({"32-bit masks, no alpha", BuildBMP(s), rgbw});
   }
   {
     // Version 5 header, masks R G B A in the byte order A B G R.
-    BmpSpec s{.Width = 3, .Height = -2, .Bits = 32, .Compression = 3, .HeaderSize = 124,
+    BmpSpec s{.Width = 3,
+              .Height = -2,
+              .Bits = 32,
+              .Compression = 3,
+              .HeaderSize = 124,
               .Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}};
-    s.Pixels = PackRows({{0xFF0000FF, 0xFF00FF00, 0x40FF0000}, {0xFFFFFFFF, 0xFF000000, 0xFF0000FF}}, 32, false);
-    cases.push_back({"32-bit version 5 header", BuildBMP(s), {kRed, kGreen, 0x400000FF, kWhite, kBlack, kRed}});
+    s.Pixels = PackRows(
+        {{0xFF0000FF, 0xFF00FF00, 0x40FF0000}, {0xFFFFFFFF, 0xFF000000, 0xFF0000FF}}, 32, false);
+    cases.push_back(
+        {"32-bit version 5 header", BuildBMP(s), {kRed, kGreen, 0x400000FF, kWhite, kBlack, kRed}});
   }
   {
     // Bottom row: absolute run 3 3 4 (padded); end of line; top row: delta one
@@ -217,9 +245,9 @@ struct PngSpec {
   int BitDepth = 8;
   bool Interlaced = false;
   std::vector<png_color> Palette{};
-  Bytes Trans{};  // palette transparency table
+  Bytes Trans{};                      // palette transparency table
   std::optional<png_color_16> Key{};  // grey or colour key
-  std::vector<Bytes> Rows{};  // packed samples as libpng expects them
+  std::vector<Bytes> Rows{};          // packed samples as libpng expects them
 };
 
 void PngWriteToVector(png_structp png, png_bytep data, size_t n) {
@@ -234,10 +262,12 @@ Bytes BuildPNG(PngSpec s) {
   png_set_write_fn(png, &out, PngWriteToVector, nullptr);
   png_set_benign_errors(png, 1);  // lets a fixture hold an index outside its palette
   png_set_IHDR(png, info, s.Width, s.Height, s.BitDepth, s.ColorType,
-               s.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!s.Palette.empty()) png_set_PLTE(png, info, s.Palette.data(), static_cast<int>(s.Palette.size()));
-  if (!s.Trans.empty()) png_set_tRNS(png, info, s.Trans.data(), static_cast<int>(s.Trans.size()), nullptr);
+               s.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!s.Palette.empty())
+    png_set_PLTE(png, info, s.Palette.data(), static_cast<int>(s.Palette.size()));
+  if (!s.Trans.empty())
+    png_set_tRNS(png, info, s.Trans.data(), static_cast<int>(s.Trans.size()), nullptr);
   if (s.Key) png_set_tRNS(png, info, nullptr, 0, &*s.Key);
   png_write_info(png, info);
   if (s.BitDepth == 16) png_set_swap(png);  // rows below are little-endian words
@@ -313,7 +343,8 @@ TJPEGPicture Gradient(uint32_t w, uint32_t h) {
   p.Width = w;
   p.Height = h;
   for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) p.RGB.insert(p.RGB.end(), {uint8_t(x * 8), uint8_t(y * 8), 128});
+    for (uint32_t x = 0; x < w; ++x)
+      p.RGB.insert(p.RGB.end(), {uint8_t(x * 8), uint8_t(y * 8), 128});
   return p;
 }
 
@@ -382,7 +413,8 @@ int Damage(const Bytes& file, const std::function<void(const Bytes&)>& decode) {
   std::mt19937 random(static_cast<uint32_t>(file.size()));
   for (int i = 0; i < kRandomDamage; ++i) {
     Bytes bad = file;
-    for (int k = 1 + static_cast<int>(random() % 4); k > 0; --k) bad[random() % bad.size()] = static_cast<uint8_t>(random());
+    for (int k = 1 + static_cast<int>(random() % 4); k > 0; --k)
+      bad[random() % bad.size()] = static_cast<uint8_t>(random());
     try {
       decode(bad);
     } catch (const ESWFFormatError&) {
@@ -393,7 +425,9 @@ int Damage(const Bytes& file, const std::function<void(const Bytes&)>& decode) {
 
 class TempDir {
  public:
-  TempDir() : path_(std::filesystem::temp_directory_path() / ("vaz_images_" + std::to_string(::getpid()))) {
+  TempDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("vaz_images_" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -431,11 +465,12 @@ TEST(BMPReader, DecodesEveryDepthAndLayoutTopRowFirst) {
 TEST(BMPReader, ThirtyTwoBitLosslessRowsTopFirst) {
   // Bottom row first: red, green opaque; blue alpha 128, black alpha 0.
   BmpSpec s{.Width = 2, .Height = 2, .Bits = 32};
-  s.Pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
+  s.Pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
+              0xFF, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
   TBMPReader r = ReadBMP(BuildBMP(s));
   EXPECT_EQ(r.BitmapFormat(), kBitmapFormatARGB32);
   EXPECT_EQ(r.RowWidth(), 2u);
-  EXPECT_EQ(r.MakeLosslessPixels(true), (Bytes{0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,    //
+  EXPECT_EQ(r.MakeLosslessPixels(true), (Bytes{0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,  //
                                                0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00}));
 }
 
@@ -445,7 +480,8 @@ TEST(BMPReader, TwentyFourAndSixteenBitLosslessRows) {
   TBMPReader r24 = ReadBMP(BuildBMP(s24));
   EXPECT_EQ(r24.BitmapFormat(), kBitmapFormatRGB24);
   EXPECT_EQ(r24.RowWidth(), 3u);
-  EXPECT_EQ(r24.MakeLosslessPixels(false), (Bytes{0, 0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0, 0x70, 0x80, 0x90}));
+  EXPECT_EQ(r24.MakeLosslessPixels(false),
+            (Bytes{0, 0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0, 0x70, 0x80, 0x90}));
 
   // 5-5-5 values are written high byte first; rows padded to an even width.
   BmpSpec s16{.Width = 3, .Height = 1, .Bits = 16};
@@ -456,7 +492,8 @@ TEST(BMPReader, TwentyFourAndSixteenBitLosslessRows) {
   EXPECT_EQ(r16.MakeLosslessPixels(false), (Bytes{0x7C, 0x00, 0x12, 0x34, 0x00, 0x1F, 0, 0}));
 
   // 5-6-5 bit fields become 5-5-5.
-  BmpSpec s565{.Width = 2, .Height = 1, .Bits = 16, .Compression = 3, .Masks = {0xF800, 0x07E0, 0x001F, 0}};
+  BmpSpec s565{
+      .Width = 2, .Height = 1, .Bits = 16, .Compression = 3, .Masks = {0xF800, 0x07E0, 0x001F, 0}};
   s565.Pixels = PackRows({{0xF800, 0x07E0}}, 16);
   EXPECT_EQ(ReadBMP(BuildBMP(s565)).MakeLosslessPixels(false), (Bytes{0x7C, 0x00, 0x03, 0xE0}));
 }
@@ -478,7 +515,8 @@ TEST(BMPReader, PaletteReductionMovesUsedEntriesToTheFront) {
 
   // With alpha every entry gets its fourth byte (255 as read).
   Bytes withAlpha = r.MakeLosslessPixels(true);
-  EXPECT_EQ(Bytes(withAlpha.begin(), withAlpha.begin() + 8), (Bytes{7, 0, 248, 255, 200, 0, 55, 255}));
+  EXPECT_EQ(Bytes(withAlpha.begin(), withAlpha.begin() + 8),
+            (Bytes{7, 0, 248, 255, 200, 0, 55, 255}));
 }
 
 TEST(BMPReader, PaletteCounts) {
@@ -503,7 +541,8 @@ TEST(BMPReader, PaletteCounts) {
     TBMPReader r = ReadBMP(BuildBMP(s));
     EXPECT_EQ(r.ColorCount(), c.Count);
     // Colours survive the renumbering.
-    for (uint32_t x = 0; x < c.Row.size(); ++x) EXPECT_EQ(r.PixelARGB(x, 0), 0xFF000000u | c.Row[x] * 0x010101);
+    for (uint32_t x = 0; x < c.Row.size(); ++x)
+      EXPECT_EQ(r.PixelARGB(x, 0), 0xFF000000u | c.Row[x] * 0x010101);
   }
 }
 
@@ -516,8 +555,9 @@ TEST(BMPReader, RejectsDamagedFiles) {
   };
   const std::vector<Case> cases = {
       {"wrong magic", [](Bytes& f) { f[0] = 'X'; }},
-      {"width above the limit", [](Bytes& f) { f[18] = 0x21, f[19] = 0x40; }},       // 16417
-      {"huge height, tiny file", [](Bytes& f) { f[22] = 0x00, f[23] = 0x40; }},      // 16384 rows missing
+      {"width above the limit", [](Bytes& f) { f[18] = 0x21, f[19] = 0x40; }},  // 16417
+      {"huge height, tiny file",
+       [](Bytes& f) { f[22] = 0x00, f[23] = 0x40; }},  // 16384 rows missing
       {"most negative height", [](Bytes& f) { f[22] = f[23] = f[24] = 0, f[25] = 0x80; }},
       {"zero width", [](Bytes& f) { f[18] = 0; }},
       {"depth 7", [](Bytes& f) { f[28] = 7; }},
@@ -525,7 +565,7 @@ TEST(BMPReader, RejectsDamagedFiles) {
       {"JPEG compression", [](Bytes& f) { f[30] = 4; }},
       {"pixel offset past the end", [](Bytes& f) { f[10] = 0xFF, f[11] = 0xFF; }},
       {"header size 200000", [](Bytes& f) { f[14] = 0x40, f[15] = 0x0D, f[16] = 0x03; }},
-      {"last row cut", [](Bytes& f) { f.resize(f.size() - 4); }},
+      {"last row cut", [](Bytes& f) { f.erase(f.end() - 4, f.end()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -537,7 +577,7 @@ TEST(BMPReader, RejectsDamagedFiles) {
   }
   // Only the last row's padding may be missing.
   Bytes f = BuildBMP(base);
-  f.resize(f.size() - 3);
+  f.erase(f.end() - 3, f.end());
   EXPECT_NO_THROW(ReadBMP(f));
 
   // Run-length data must not be stored top first, nor end before its rows.
@@ -582,14 +622,16 @@ TEST(JPEGSize, ScansMarkersUpToTheFrameHeader) {
   };
   const std::vector<Case> cases = {
       {"baseline 640x480", join({{0xFF, 0xD8}, app0, sof0}), true, 640, 480},
-      {"extended frame", join({{0xFF, 0xD8}, {0xFF, 0xC1, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20}}), true, 32, 16},
+      {"extended frame",
+       join({{0xFF, 0xD8}, {0xFF, 0xC1, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20}}), true, 32, 16},
       {"fill bytes and markers without length",
        join({{0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xD3, 0xFF, 0x01}, app0, sof0}), true, 640, 480},
-      {"progressive frame is not taken", join({{0xFF, 0xD8}, {0xFF, 0xC2, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80}}),
-       false, 0, 0},
+      {"progressive frame is not taken",
+       join({{0xFF, 0xD8}, {0xFF, 0xC2, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80}}), false, 0, 0},
       {"no start marker", join({{0xFF, 0xD9}, sof0}), false, 0, 0},
       {"chain broken", join({{0xFF, 0xD8}, app0, {0x00}, sof0}), false, 0, 0},
-      {"cut inside the frame header", join({{0xFF, 0xD8}, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01}}), false, 0, 0},
+      {"cut inside the frame header", join({{0xFF, 0xD8}, {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01}}),
+       false, 0, 0},
       {"length past the end", join({{0xFF, 0xD8}, {0xFF, 0xE1, 0xFF, 0xFF, 0x00}}), false, 0, 0},
       {"length below 2", join({{0xFF, 0xD8}, {0xFF, 0xE1, 0x00, 0x01}, sof0}), false, 0, 0},
       {"empty", {}, false, 0, 0},
@@ -613,7 +655,8 @@ TEST(JPEG, DecodesWhatItEncodes) {
   TJPEGPicture decoded = DecodeJPEG(file.data(), file.size());
   EXPECT_FALSE(decoded.Progressive);
   ASSERT_EQ(decoded.RGB.size(), source.RGB.size());
-  for (size_t i = 0; i < source.RGB.size(); ++i) EXPECT_NEAR(decoded.RGB[i], source.RGB[i], 12) << i;
+  for (size_t i = 0; i < source.RGB.size(); ++i)
+    EXPECT_NEAR(decoded.RGB[i], source.RGB[i], 12) << i;
 
   // The front end's bitmap: opaque 0xAARRGGBB words.
   std::unique_ptr<TBitmap32> bitmap = TJpgImages().Decode(file.data(), file.size());
@@ -646,6 +689,39 @@ TEST(JPEG, ProgressiveFileIsReencodedAsBaseline) {
   EXPECT_EQ(untouched, (Bytes{1, 2, 3}));
 }
 
+TEST(JPEG, AdobeCMYKBecomesRGB) {
+  // Adobe files store CMYK inverted: pure red is C=0 M=255 Y=255 K=0, kept as 255 0 0 255.
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 8;
+  c.image_height = 8;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row;
+  for (int x = 0; x < 8; ++x) row.insert(row.end(), {255, 0, 0, 255});
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes file(buffer, buffer + size);
+  std::free(buffer);
+
+  TJPEGPicture decoded = DecodeJPEG(file.data(), file.size());
+  ASSERT_EQ(decoded.RGB.size(), 8u * 8 * 3);
+  EXPECT_NEAR(decoded.RGB[0], 255, 3);
+  EXPECT_NEAR(decoded.RGB[1], 0, 3);
+  EXPECT_NEAR(decoded.RGB[2], 0, 3);
+}
+
 TEST(JPEG, DamagedFilesRaiseFormatErrors) {
   Bytes file = EncodeBaselineJPEG(Gradient(16, 16));
   auto decode = [](const Bytes& b) { (void)DecodeJPEG(b.data(), b.size()); };
@@ -676,9 +752,11 @@ TEST(PNG, AlphaChannelIsCopied) {
   EXPECT_EQ(BitmapPixels(*b), (std::vector<uint32_t>{0x80FF0000, 0x00102030}));
   EXPECT_EQ(b->DrawMode, TBitmap32::TDrawMode::Blend);
 
-  PngSpec greyAlpha{.Width = 2, .Height = 1, .ColorType = PNG_COLOR_TYPE_GRAY_ALPHA, .BitDepth = 16};
+  PngSpec greyAlpha{
+      .Width = 2, .Height = 1, .ColorType = PNG_COLOR_TYPE_GRAY_ALPHA, .BitDepth = 16};
   greyAlpha.Rows = {{0x00, 0x40, 0x00, 0xFF, 0x00, 0xC0, 0x00, 0x33}};  // little-endian words
-  EXPECT_EQ(BitmapPixels(*DecodePNG(BuildPNG(greyAlpha))), (std::vector<uint32_t>{0xFF404040, 0x33C0C0C0}));
+  EXPECT_EQ(BitmapPixels(*DecodePNG(BuildPNG(greyAlpha))),
+            (std::vector<uint32_t>{0xFF404040, 0x33C0C0C0}));
 }
 
 TEST(PNG, KeyColourBecomesTransparent) {
@@ -692,7 +770,10 @@ TEST(PNG, KeyColourBecomesTransparent) {
   EXPECT_FALSE(decoder.IsTransparent());
 
   // A 2-bit grey key is compared at 8 bits, as the samples are.
-  PngSpec grey{.Width = 4, .Height = 1, .ColorType = PNG_COLOR_TYPE_GRAY, .BitDepth = 2,
+  PngSpec grey{.Width = 4,
+               .Height = 1,
+               .ColorType = PNG_COLOR_TYPE_GRAY,
+               .BitDepth = 2,
                .Key = png_color_16{0, 0, 0, 0, 2}};
   grey.Rows = {{0b00011011}};
   EXPECT_EQ(BitmapPixels(*DecodePNG(BuildPNG(grey))),
@@ -708,20 +789,36 @@ TEST(PNG, PaletteTransparencyRules) {
     TBitmap32::TDrawMode Mode;
   };
   const std::vector<Case> cases = {
-      {"no table", {}, {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000}, TBitmap32::TDrawMode::Opaque},
+      {"no table",
+       {},
+       {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000},
+       TBitmap32::TDrawMode::Opaque},
       // The colour of the single clear entry is cleared everywhere, also
       // where another entry has the same colour.
-      {"single clear entry", {0}, {0x00FF0000, 0xFF0000FF, 0xFF00FF00, 0x00FF0000}, TBitmap32::TDrawMode::Blend},
-      {"single clear entry among opaque ones", {255, 255, 0}, {0xFFFF0000, 0xFF0000FF, 0x0000FF00, 0xFFFF0000},
+      {"single clear entry",
+       {0},
+       {0x00FF0000, 0xFF0000FF, 0xFF00FF00, 0x00FF0000},
        TBitmap32::TDrawMode::Blend},
-      {"single partly clear entry keeps its alpha", {255, 128}, {0xFFFF0000, 0x800000FF, 0xFF00FF00, 0xFFFF0000},
+      {"single clear entry among opaque ones",
+       {255, 255, 0},
+       {0xFFFF0000, 0xFF0000FF, 0x0000FF00, 0xFFFF0000},
        TBitmap32::TDrawMode::Blend},
-      {"two entries below 255 stay opaque", {0, 128}, {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000},
+      {"single partly clear entry keeps its alpha",
+       {255, 128},
+       {0xFFFF0000, 0x800000FF, 0xFF00FF00, 0xFFFF0000},
+       TBitmap32::TDrawMode::Blend},
+      {"two entries below 255 stay opaque",
+       {0, 128},
+       {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000},
        TBitmap32::TDrawMode::Opaque},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    PngSpec s{.Width = 4, .Height = 1, .ColorType = PNG_COLOR_TYPE_PALETTE, .BitDepth = 4, .Palette = palette,
+    PngSpec s{.Width = 4,
+              .Height = 1,
+              .ColorType = PNG_COLOR_TYPE_PALETTE,
+              .BitDepth = 4,
+              .Palette = palette,
               .Trans = c.Trans};
     s.Rows = {{0x01, 0x23}};
     auto b = DecodePNG(BuildPNG(s));
@@ -734,7 +831,8 @@ TEST(PNG, InterlacedEqualsPlain) {
   PngSpec s{.Width = 9, .Height = 9};
   for (uint8_t y = 0; y < 9; ++y) {
     Bytes row;
-    for (uint8_t x = 0; x < 9; ++x) row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x ^ y)});
+    for (uint8_t x = 0; x < 9; ++x)
+      row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x ^ y)});
     s.Rows.push_back(row);
   }
   auto plain = DecodePNG(BuildPNG(s));
@@ -745,8 +843,12 @@ TEST(PNG, InterlacedEqualsPlain) {
 }
 
 TEST(PNG, DamagedFilesRaiseFormatErrors) {
-  PngSpec s{.Width = 5, .Height = 4, .ColorType = PNG_COLOR_TYPE_PALETTE, .BitDepth = 8,
-            .Palette = {{1, 2, 3}, {4, 5, 6}}, .Trans = {0}};
+  PngSpec s{.Width = 5,
+            .Height = 4,
+            .ColorType = PNG_COLOR_TYPE_PALETTE,
+            .BitDepth = 8,
+            .Palette = {{1, 2, 3}, {4, 5, 6}},
+            .Trans = {0}};
   s.Rows.assign(4, Bytes{0, 1, 0, 1, 7});  // index 7 lies outside the palette: black
   Bytes file = BuildPNG(s);
   EXPECT_EQ(DecodePNG(file)->Pixel(4, 0), 0xFF000000u);
@@ -775,9 +877,14 @@ TEST(PNG, DamagedFilesRaiseFormatErrors) {
 TEST(GIF, TransparentIndexAndBackgroundColourAreCleared) {
   // Background (index 0) has different red and blue, so a swapped channel
   // order would miss it; index 3 is the same colour with red and blue swapped.
-  GifSpec s{.ScreenWidth = 4, .ScreenHeight = 1, .Background = 0,
-            .Colors = {{0x10, 0x20, 0x30}, {0xAA, 0xBB, 0xCC}, {0x01, 0x02, 0x03}, {0x30, 0x20, 0x10}},
-            .Width = 4, .Height = 1, .TransparentIndex = 2};
+  GifSpec s{
+      .ScreenWidth = 4,
+      .ScreenHeight = 1,
+      .Background = 0,
+      .Colors = {{0x10, 0x20, 0x30}, {0xAA, 0xBB, 0xCC}, {0x01, 0x02, 0x03}, {0x30, 0x20, 0x10}},
+      .Width = 4,
+      .Height = 1,
+      .TransparentIndex = 2};
   s.Rows = {{0, 1, 2, 3}};
   TGifImages decoder;
   Bytes file = BuildGIF(s);
@@ -792,9 +899,15 @@ TEST(GIF, TransparentIndexAndBackgroundColourAreCleared) {
 }
 
 TEST(GIF, FirstImageIsPlacedOnTheScreen) {
-  GifSpec s{.ScreenWidth = 3, .ScreenHeight = 10, .Background = 1,
+  GifSpec s{.ScreenWidth = 3,
+            .ScreenHeight = 10,
+            .Background = 1,
             .Colors = {{0, 0, 0}, {9, 9, 9}, {255, 0, 0}, {0, 0, 255}},
-            .Left = 1, .Top = 0, .Width = 2, .Height = 10, .Interlaced = true};
+            .Left = 1,
+            .Top = 0,
+            .Width = 2,
+            .Height = 10,
+            .Interlaced = true};
   for (uint8_t y = 0; y < 10; ++y) s.Rows.push_back(Bytes{uint8_t(y % 2 ? 2 : 3), 0});
   TGifImages decoder;
   Bytes file = BuildGIF(s);
@@ -811,8 +924,12 @@ TEST(GIF, FirstImageIsPlacedOnTheScreen) {
 }
 
 TEST(GIF, DamagedFilesRaiseFormatErrors) {
-  GifSpec s{.ScreenWidth = 6, .ScreenHeight = 5, .Colors = {{0, 0, 0}, {255, 255, 255}},
-            .Width = 6, .Height = 5, .TransparentIndex = 1};
+  GifSpec s{.ScreenWidth = 6,
+            .ScreenHeight = 5,
+            .Colors = {{0, 0, 0}, {255, 255, 255}},
+            .Width = 6,
+            .Height = 5,
+            .TransparentIndex = 1};
   for (uint8_t y = 0; y < 5; ++y) s.Rows.push_back(Bytes{0, 1, uint8_t(y & 1), 1, 0, 1});
   Bytes file = BuildGIF(s);
   auto decode = [](const Bytes& b) { (void)TGifImages().Decode(b.data(), b.size()); };
@@ -846,7 +963,8 @@ TEST(Bitmap32, SavesA32BitBMPTheReaderReadsBack) {
   EXPECT_EQ(r.BitCount(), 32);
   EXPECT_FALSE(r.TopDown());
   EXPECT_EQ(AllPixels(r), b.Pixels());
-  EXPECT_EQ(r.MakeLosslessPixels(true), (Bytes{0x80, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF}));
+  EXPECT_EQ(r.MakeLosslessPixels(true),
+            (Bytes{0x80, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF}));
 
   // An empty bitmap still gives a well-formed file, which holds no picture.
   Bytes empty = TBitmap32().SaveToBMP();
@@ -891,4 +1009,160 @@ TEST(ImageLoader, ChoosesTheDecoderByExtension) {
   TBitmap32 back;
   back.LoadFromFile(bmp);
   EXPECT_EQ(back.Pixels(), b->Pixels());
+}
+
+// ---- TFlashImage: the bitmap tags -----------------------------------------------------
+
+namespace {
+
+struct Tag {
+  uint16_t Code = 0;
+  Bytes Body{};
+};
+
+Tag WriteImage(TFlashImage& image) {
+  TMemoryStream s;
+  TBitsEngine be(s);
+  image.WriteToStream(be);
+  const Bytes& d = s.Data();
+  uint16_t header = static_cast<uint16_t>(d.at(0) | d.at(1) << 8);
+  size_t length = header & 0x3F, offset = 2;
+  if (length == 0x3F) {
+    length = d.at(2) | d.at(3) << 8 | d.at(4) << 16 | static_cast<size_t>(d.at(5)) << 24;
+    offset = 6;
+  }
+  EXPECT_EQ(d.size(), offset + length);
+  return {static_cast<uint16_t>(header >> 6),
+          Bytes(d.begin() + static_cast<std::ptrdiff_t>(offset), d.end())};
+}
+
+Bytes Inflate(const Bytes& body, size_t from) {
+  uLongf length = 1 << 22;
+  Bytes out(length);
+  EXPECT_EQ(
+      uncompress(out.data(), &length, body.data() + from, static_cast<uLong>(body.size() - from)),
+      Z_OK);
+  out.resize(length);
+  return out;
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t n) {
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from),
+               b.begin() + static_cast<std::ptrdiff_t>(from + n));
+}
+
+}  // namespace
+
+TEST(FlashImage, LosslessTagsFromBMPFiles) {
+  TempDir dir;
+  // 32-bit: DefineBitsLossless2, SWF format 5, rows top first.
+  BmpSpec s32{.Width = 2, .Height = 2, .Bits = 32};
+  s32.Pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
+                0xFF, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00};
+  TFlashImage argb(nullptr, dir.File("argb.BMP", BuildBMP(s32)));
+  argb.SetCharacterId(7);
+  EXPECT_TRUE(argb.HasAlpha());
+  EXPECT_EQ(argb.MinVersion(), 3);
+  Tag t = WriteImage(argb);
+  EXPECT_EQ(t.Code, 36);
+  EXPECT_EQ(Slice(t.Body, 0, 7), (Bytes{7, 0, 5, 2, 0, 2, 0}));
+  EXPECT_EQ(Inflate(t.Body, 7), (Bytes{0x80, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00,  //
+                                       0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00}));
+
+  // 24-bit: DefineBitsLossless without a colour-table byte; version 2.
+  BmpSpec s24{.Width = 3, .Height = 1, .Bits = 24};
+  s24.Pixels = PackRows({{0x102030, 0x405060, 0x708090}}, 24);
+  TFlashImage rgb(nullptr, dir.File("rgb.bmp", BuildBMP(s24)));
+  rgb.SetCharacterId(8);
+  rgb.SetTransparentColor(0x00302010);  // not colour-mapped: no effect
+  EXPECT_FALSE(rgb.HasAlpha());
+  EXPECT_EQ(rgb.MinVersion(), 2);
+  t = WriteImage(rgb);
+  EXPECT_EQ(t.Code, 20);
+  EXPECT_EQ(Slice(t.Body, 0, 7), (Bytes{8, 0, 5, 3, 0, 1, 0}));
+  EXPECT_EQ(Inflate(t.Body, 7),
+            (Bytes{0, 0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0, 0x70, 0x80, 0x90}));
+}
+
+TEST(FlashImage, PaletteImageWithTransparentColour) {
+  TempDir dir;
+  std::vector<uint32_t> palette(256);
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = i << 16 | (255 - i);
+  BmpSpec s{.Width = 5, .Height = 1, .Bits = 8, .Palette = palette};
+  s.Pixels = PackRows({{7, 200, 7, 7, 200}}, 8);
+  TFlashImage image(nullptr, dir.File("pal.bmp", BuildBMP(s)));
+  image.SetCharacterId(3);
+  EXPECT_EQ(image.ColorCount(), 2u);
+  EXPECT_EQ(image.RowWidth(), 8);
+  Tag opaque = WriteImage(image);
+  EXPECT_EQ(opaque.Code, 20);
+  EXPECT_EQ(Slice(opaque.Body, 0, 8), (Bytes{3, 0, 3, 5, 0, 1, 0, 1}));  // table size 2 - 1
+  EXPECT_EQ(Inflate(opaque.Body, 8), (Bytes{7, 0, 248, 200, 0, 55, 0, 1, 0, 0, 1, 0, 0, 0}));
+
+  // Entry 200 (red 200, blue 55) becomes fully transparent, also after the
+  // data was made once; the palette turns RGBA.
+  image.SetTransparentColor(0x00370000 | 200);
+  EXPECT_TRUE(image.HasAlpha());
+  TFlashImage copy;
+  copy.Assign(image);
+  for (TFlashImage* img : {&image, &copy}) {
+    Tag t = WriteImage(*img);
+    EXPECT_EQ(t.Code, 36);
+    EXPECT_EQ(Inflate(t.Body, 8), (Bytes{7, 0, 248, 255, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
+  }
+}
+
+TEST(FlashImage, JPEGFilesAreTheTagData) {
+  TempDir dir;
+  const Bytes file = EncodeBaselineJPEG(Gradient(640, 480));
+  TFlashImage image(nullptr, dir.File("photo.jpeg", file));
+  image.SetCharacterId(0x0102);
+  EXPECT_TRUE(image.IsJPEG());
+  EXPECT_EQ(image.Width(), 640);
+  EXPECT_EQ(image.Height(), 480);
+  EXPECT_EQ(image.DataState(), TFlashImage::dsJPEGFile);
+  Tag t = WriteImage(image);
+  EXPECT_EQ(t.Code, 21);
+  Bytes expected = {0x02, 0x01};
+  expected.insert(expected.end(), file.begin(), file.end());
+  EXPECT_EQ(t.Body, expected);
+
+  // With an alpha plane: DefineBitsJPEG3, offset = JPEG length, zlib alpha.
+  const Bytes alpha(640 * 480, 0x7F);
+  image.AlphaData().Write(alpha.data(), alpha.size());
+  EXPECT_EQ(image.MinVersion(), 3);
+  t = WriteImage(image);
+  EXPECT_EQ(t.Code, 35);
+  EXPECT_EQ(Slice(t.Body, 2, 4),
+            (Bytes{static_cast<uint8_t>(file.size()), static_cast<uint8_t>(file.size() >> 8),
+                   static_cast<uint8_t>(file.size() >> 16), 0}));
+  EXPECT_EQ(Slice(t.Body, 6, file.size()), file);
+  EXPECT_EQ(Inflate(t.Body, 6 + file.size()), alpha);
+}
+
+TEST(FlashImage, ProgressiveJPEGConvertedOnRequest) {
+  TempDir dir;
+  TFlashImage image(nullptr, dir.File("p.jpg", EncodeProgressive(Gradient(40, 8))));
+  EXPECT_EQ(image.Width(), 0);  // no baseline frame header
+  EXPECT_EQ(image.DataState(), TFlashImage::dsJPEGFile);
+  image.SetConvertProgressiveJPEG(true);
+  EXPECT_EQ(image.DataState(), TFlashImage::dsJPEGReencoded);
+  EXPECT_EQ(image.Width(), 40);
+  EXPECT_EQ(image.Height(), 8);
+  uint16_t w = 0, h = 0;
+  EXPECT_TRUE(ScanSize(image.Data(), w, h));
+  EXPECT_EQ(w, 40);
+}
+
+TEST(FlashImage, UnsupportedAndDamagedFiles) {
+  TempDir dir;
+  try {
+    TFlashImage image(nullptr, dir.File("anim.gif", Bytes{'G', 'I', 'F'}));
+    FAIL() << "no error";
+  } catch (const ESWFError& e) {
+    EXPECT_STREQ(e.what(), "Image format \"GIF\" not supported!");
+  }
+  EXPECT_THROW(TFlashImage(nullptr, dir.File("cut.bmp", Bytes{'B', 'M', 1, 2, 3})),
+               ESWFFormatError);
+  EXPECT_THROW(TFlashImage(nullptr, dir.File("missing.bmp")), EStreamError);
 }

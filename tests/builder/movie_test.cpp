@@ -3,11 +3,13 @@
 // movie (an engine-like class library) in each mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "builder/movie.h"
+#include "builder/shape.h"
 #include "builder/sprite.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
@@ -232,7 +234,7 @@ TEST(Movie, DisplayListAndExportTags) {
   EXPECT_EQ(remove.Depth, 2);
   EXPECT_EQ(TagAt<TSWFRemoveObject2>(*r, 5).Depth, 3);
   EXPECT_EQ(r->Version, 8);
-  EXPECT_EQ(r->MovieRect.Right, 20480 * 20) << "the rectangle was given in twips before the switch to pixels";
+  EXPECT_EQ(r->MovieRect.Right, 1024 * 20) << "the board was given in twips before the switch to pixels";
 }
 
 TEST(Movie, VersionRisesWithTheObjects) {
@@ -275,6 +277,60 @@ TEST(Movie, SpriteDefinitionsStayAheadThroughTheBody) {
   EXPECT_EQ(o.SpriteId, outer->GetCharacterId());
   ASSERT_EQ(SpriteCodes(o), (Codes{26, 1, 0}));
   EXPECT_EQ(static_cast<TSWFPlaceObject2&>(*o.ControlTags[0]).CharacterId, inner->GetCharacterId());
+}
+
+// Records of a shape in short form: "M x y" for moves, "L dx dy", "C" for curves, "E".
+std::vector<std::string> Outline(const TFlashShape& shape) {
+  std::vector<std::string> out;
+  for (const auto& rec : shape.ShapeTag.Edges) {
+    if (auto* sc = dynamic_cast<const TSWFStyleChangeRecord*>(rec.get())) {
+      if (sc->StateMoveTo) out.push_back("M " + std::to_string(sc->X) + " " + std::to_string(sc->Y));
+    } else if (auto* line = dynamic_cast<const TSWFStraightEdgeRecord*>(rec.get())) {
+      out.push_back("L " + std::to_string(line->X) + " " + std::to_string(line->Y));
+    } else if (rec->ShapeRecType == rtCurvedEdge) {
+      out.push_back("C");
+    } else {
+      out.push_back("E");
+    }
+  }
+  return out;
+}
+
+size_t CountOf(const std::vector<std::string>& v, char kind) {
+  return static_cast<size_t>(std::count_if(v.begin(), v.end(), [&](const std::string& s) { return s[0] == kind; }));
+}
+
+TEST(Movie, ShapeMakers) {
+  auto m = NewMovie();
+  TFlashShape* rect = m->AddRectangle(10, 20, 110, 70);
+  EXPECT_EQ(rect->GetCharacterId(), 1);
+  EXPECT_EQ(rect->ShapeTag.ShapeId, 1);
+  EXPECT_EQ(rect->Bounds.GetRect().Left, 200);
+  EXPECT_EQ(rect->Bounds.GetRect().Bottom, 1400);
+  EXPECT_EQ(Outline(*rect),
+            (std::vector<std::string>{"M 200 400", "L 2000 0", "L 0 1000", "L -2000 0", "L 0 -1000", "E"}))
+      << "right, down, left, up from the first corner";
+
+  TFlashShape* ellipse = m->AddEllipse(0, 0, 40, 20);
+  auto e = Outline(*ellipse);
+  EXPECT_EQ(CountOf(e, 'C'), 8u);
+  EXPECT_EQ(e.back(), "E");
+  EXPECT_EQ(ellipse->Bounds.GetRect().Right, 800);
+
+  TFlashShape* ring = m->AddRing(100, 100, 10, 30);
+  auto r = Outline(*ring);
+  EXPECT_EQ(CountOf(r, 'C'), 16u) << "two circles";
+  EXPECT_GE(CountOf(r, 'M'), 2u);
+  EXPECT_EQ(r.back(), "E");
+  TRect rb = ring->Bounds.GetRect();
+  EXPECT_EQ(rb.Left, 70 * 20) << "bounds of the larger radius";
+  EXPECT_EQ(rb.Bottom, 130 * 20);
+
+  TFlashShape* given = m->AddShape(std::make_unique<TFlashShape>());
+  EXPECT_EQ(given->Owner, m.get()) << "a registered shape gets the movie as owner";
+  EXPECT_EQ(given->MultCoord(), 20);
+  EXPECT_EQ(m->AddShape()->GetCharacterId(), 5);
+  EXPECT_EQ(m->ShapeList.Count(), 5u);
 }
 
 // ---- foreign movies --------------------------------------------------------------------------------

@@ -86,9 +86,14 @@ TEST_F(Corpus, CopyReproducesBodies) {
       reader.MakeStream();
       reader.SetCompressed(false);
       Bytes saved = Save(reader);
-      // The header's file length is recomputed; everything after it must match.
-      if (saved.size() != plain.size() || !std::equal(saved.begin() + 8, saved.end(), plain.begin() + 8)) {
-        ADD_FAILURE() << name << ": body differs (" << saved.size() << " vs " << plain.size() << " bytes)";
+      // The header is written again with the smallest RECT fields (some tools
+      // use wider ones), so compare what follows each file's own header.
+      size_t origHeader = 8 + (5 + 4 * (plain.at(8) >> 3) + 7) / 8 + 4;
+      size_t ourHeader = reader.GetHeaderSize();
+      if (saved.size() - ourHeader != plain.size() - origHeader ||
+          !std::equal(saved.begin() + ourHeader, saved.end(), plain.begin() + origHeader)) {
+        ADD_FAILURE() << name << ": body differs (" << saved.size() - ourHeader << " vs "
+                      << plain.size() - origHeader << " bytes)";
         continue;
       }
       ++passed;

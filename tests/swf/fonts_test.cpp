@@ -274,7 +274,7 @@ const std::vector<TGolden>& Goldens() {
          auto e = std::make_unique<TSWFDefineEditText>();
          e->CharacterId = 4;
          e->HasText = true;
-         e->WideInitialText = u"\u20AC";
+         e->WideInitialText = std::u16string(1, u'\u20AC');
          e->InitialText = "ignored";
          return e;
        },

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "swf/actions.h"
+#include "swf/buttons.h"
 #include "swf/controls.h"
 #include "swf/factory.h"
 #include "swf/swfstream.h"
@@ -42,6 +43,15 @@ void PrintActions(const TSWFActionList& list, const std::string& indent) {
 void PrintTagActions(TSWFObject& tag, const std::string& indent) {
   if (auto* action = dynamic_cast<TSWFDoAction*>(&tag)) {
     PrintActions(action->Actions(), indent);
+  } else if (auto* button = dynamic_cast<TSWFDefineButton*>(&tag)) {
+    PrintActions(button->Actions, indent);
+  } else if (auto* button2 = dynamic_cast<TSWFDefineButton2*>(&tag)) {
+    for (const auto& cond : button2->CondActions) {
+      std::printf("%son conditions 0x%X", indent.c_str(), cond->Conditions);
+      if (cond->KeyCode) std::printf(" key %u", cond->KeyCode);
+      std::printf(":\n");
+      PrintActions(*cond, indent + "  ");
+    }
   } else if (auto* po2 = dynamic_cast<TSWFPlaceObject2*>(&tag)) {
     if (const TSWFClipActions* clip = po2->ClipActionsPtr()) {
       for (const auto& rec : clip->Records) {

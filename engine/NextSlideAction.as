@@ -1,0 +1,10 @@
+class NextSlideAction extends Action {
+  function NextSlideAction() {
+    super();
+  }
+
+  function begin():Boolean {
+    ActionEngine.getInstance().showNextSlide();
+    return true;
+  }
+}

@@ -1,0 +1,90 @@
+// builddemo OUT.swf: writes a small movie through the movie builder, the way
+// the converter builds its output: a pixel movie, compressed, version 8, with
+// an exported sprite that traces from its frames and its init script, a
+// button, and placements with a clip-event script.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "builder/movie.h"
+#include "builder/shape.h"
+#include "builder/sprite.h"
+
+namespace {
+
+// trace(text)
+void Trace(TFlashActionScript& s, const std::string& text) {
+  s.Push({text}, {ptString});
+  s.Trace();
+}
+
+void Build(TFlashMovie& movie) {
+  movie.BackgroundColor().SetValue(0xFFFFFF);
+
+  // A sprite of two frames, each tracing, with a class-registration-like init script.
+  TFlashSprite* ticker = movie.AddSprite();
+  TFlashShape* box = movie.AddRectangle(-40, -30, 40, 30);
+  box->SetSolidColor(0xFF0000FF);  // red, opaque
+  ticker->PlaceObject(box, 1);
+  ticker->InitActions().Push({"ticker init"}, {ptString});
+  ticker->InitActions().Trace();
+  Trace(ticker->FrameActions(), "ticker frame 1");
+  ticker->FrameLabel = "first";
+  ticker->ShowFrame();
+  Trace(ticker->FrameActions(), "ticker frame 2");
+  ticker->ShowFrame();
+  movie.ExportAssets("S_ticker", ticker->GetCharacterId());
+
+  // A button: hit area, up state, and a bigger over/down state.
+  TFlashShape* face = movie.AddEllipse(-50, -25, 50, 25);
+  face->SetSolidColor(0xFF00A000);  // green
+  TFlashSprite* faceSprite = movie.AddSprite();
+  faceSprite->PlaceObject(face, 1);
+  TFlashButton* button = movie.AddButton(false, true);
+  button->AddRecord(*face, bsHitTest, 1);
+  button->AddRecord(*faceSprite, bsUp, 1);
+  button->AddRecord(*faceSprite, bsOver | bsDown, 1).Matrix().SetScale(1.1f, 1.1f);
+  Trace(button->OnRelease(), "button released");
+
+  // Frame 1: both placed; the sprite's placement reports its load.
+  TFlashPlaceObject* tickerPlace = movie.PlaceObject(ticker, 2);
+  tickerPlace->SetName("ticker");
+  tickerPlace->SetTranslate(160, 120);
+  Trace(tickerPlace->OnLoad(), "ticker loaded");
+  TFlashPlaceObject* buttonPlace = movie.PlaceObject(button, 3);
+  buttonPlace->SetTranslate(480, 360);
+  Trace(movie.FrameActions(), "main frame 1");
+  movie.FrameLabel = "start";
+  movie.ShowFrame();
+
+  // Frame 2: the sprite turns and the main timeline stops.
+  TFlashPlaceObject* turned = movie.PlaceObject(ticker, 4);
+  turned->SetRotate(-30);
+  turned->SetTranslate(480, 120);
+  Trace(movie.FrameActions(), "main frame 2");
+  movie.FrameActions().Stop();
+  movie.ShowFrame();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: builddemo OUT.swf\n");
+    return 2;
+  }
+  try {
+    // 640 x 480 pixels given in twips, then switched to pixels as the converter does.
+    TFlashMovie movie(0, 0, 640 * 20, 480 * 20, 12, false);
+    movie.SetCompressed(true);
+    movie.SetSystemCoord(true);
+    movie.SetVersion(8);
+    Build(movie);
+    movie.MakeStream();
+    movie.SaveToFile(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "builddemo: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
