@@ -55,6 +55,10 @@ class TMainForm {
   // A plain message box.
   void showMessage(const std::string& text);
 
+  // Where "SAFlashPlayer.exe" and "HTML-Template.html" are looked for; ends
+  // with a separator.
+  std::string programDirectory() const { return platform_.programDirectory(); }
+
   static std::string usageText();
 
   // Run parameters.

@@ -4,13 +4,21 @@
 // records (document settings, current frame, slide, element, behaviour) lives
 // in the executors (document/executors.h).
 //
-// NOTE: the timeline, elements and behaviours are not built yet, so every
-// record operation only writes a run-log line and completeMovie writes
-// nothing. The real translation replaces the bodies in translator.cpp; the
-// interface stays.
+// Frame model: every layer starts at frame 1, every slide of a layer follows
+// the previous one for its duration in frames, every element is shown on the
+// frames of the slide it was met in. An element met before the first slide of
+// a layer, or on a slide of duration 0, has duration 0: it appears in its
+// frame and stays to the end of the movie.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "document/dom.h"
+
+class TBehaviour;
+class TExecuteSettings;
+class TSwfElement;
 
 class TVazToSWFHelper {
  public:
@@ -34,6 +42,16 @@ class TVazToSWFHelper {
   virtual void processFlashScript(const TDomNode& node);
   virtual void processPair(const TDomNode& node);
   virtual void processInternalData(const TDomNode& node);
+
+  // Element type (any letter case) -> a new element, or none for a type
+  // without a class.
+  static std::unique_ptr<TSwfElement> createElement(const std::string& elementType);
+  // Behaviour type (any letter case) -> a new behaviour, or none.
+  static std::unique_ptr<TBehaviour> createBehaviour(const std::string& type);
+  // Board width and height (the command line's values win when they are
+  // numbers) and frame rate; true only when the document has all three.
+  static bool existsNeededSettings(const TExecuteSettings& settings, int& width, int& height,
+                                   double& frameRate);
 
   // Completes the movie: the timeline makes every frame, the movie is saved to
   // the settings' SwfFile and packaged. Called once, when the parser is

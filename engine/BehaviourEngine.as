@@ -8,16 +8,22 @@ class BehaviourEngine {
   // than this are cut, so a cyclic set-up cannot hang the player.
   static var MAX_DEPTH:Number = 24;
   static var EPS:Number = 0.5;
+  // Delayed moves that cause further delayed moves (syncs following each
+  // other in a circle) stop after this many hand-overs.
+  static var MAX_HOPS:Number = 8;
 
   var elements:Map;
   var blockers:Array;
   var dragElem;
   var dragOffset:Vector;
   var depth:Number;
+  var hops:Number;
   var mouseElems:Array;
   var mouseListener:Object;
   var hoverElem;
   var pressedElem;
+  var hoverTask:Object;
+  var lastMouse:Vector;
 
   function BehaviourEngine() {
     this.elements = new Map();
@@ -25,10 +31,13 @@ class BehaviourEngine {
     this.dragElem = null;
     this.dragOffset = new Vector(0, 0);
     this.depth = 0;
+    this.hops = 0;
     this.mouseElems = new Array();
     this.mouseListener = null;
     this.hoverElem = null;
     this.pressedElem = null;
+    this.hoverTask = null;
+    this.lastMouse = null;
   }
 
   static function getInstance():BehaviourEngine {
@@ -140,13 +149,17 @@ class BehaviourEngine {
       this.move(e, d, cause, false);
       return;
     }
+    var hop:Number = this.hops + 1;
+    if (hop > BehaviourEngine.MAX_HOPS) return;
     var left:Number = Math.floor(frames);
     var self:BehaviourEngine = this;
     var task:Object = new Object();
     task.tick = function():Boolean {
       left--;
       if (left > 0) return false;
+      self.hops = hop;
       self.requestMove(e, d, cause);
+      self.hops = 0;
       return true;
     };
     ActionEngine.getInstance().addTask(task);
@@ -201,7 +214,22 @@ class BehaviourEngine {
     e.mouseReleased(e.hitTest(_root._xmouse, _root._ymouse, true));
   }
 
+  // The pointer position may lag behind the move event in some players, so
+  // the element under the pointer is looked up again in the next frame.
   function mouseMove():Void {
+    this.hoverCheck();
+    if (this.hoverTask != null) return;
+    var self:BehaviourEngine = this;
+    this.hoverTask = new Object();
+    this.hoverTask.tick = function():Boolean {
+      self.hoverTask = null;
+      self.hoverCheck();
+      return true;
+    };
+    ActionEngine.getInstance().addTask(this.hoverTask);
+  }
+
+  function hoverCheck():Void {
     var e = this.elementAt(_root._xmouse, _root._ymouse);
     if (e != this.hoverElem) {
       var old = this.hoverElem;
@@ -209,7 +237,11 @@ class BehaviourEngine {
       if (BehaviourEngine.alive(old)) old.dispatch(Listener.EXITED);
       if (e != null) e.dispatch(Listener.ENTERED);
     }
-    if (e != null && e.listensTo(Listener.MOVED)) e.dispatch(Listener.MOVED);
+    // "moved" once per pointer position over the element.
+    var at:Vector = new Vector(_root._xmouse, _root._ymouse);
+    var still:Boolean = this.lastMouse != null && at.sub(this.lastMouse).isZero();
+    this.lastMouse = at;
+    if (e != null && !still && e.listensTo(Listener.MOVED)) e.dispatch(Listener.MOVED);
   }
 
   // Mouse dragging: the element keeps its offset to the pointer; each frame

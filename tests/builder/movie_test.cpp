@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/image.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
@@ -331,6 +332,16 @@ TEST(Movie, ShapeMakers) {
   EXPECT_EQ(given->MultCoord(), 20);
   EXPECT_EQ(m->AddShape()->GetCharacterId(), 5);
   EXPECT_EQ(m->ShapeList.Count(), 5u);
+}
+
+TEST(Movie, ImageLoadedBeforeItGetsAnId) {
+  auto m = NewMovie();
+  EXPECT_THROW(m->AddImage("/nonexistent/vaz/picture.bmp"), ESWFError);
+  EXPECT_EQ(m->ObjectCount(), 0u) << "an image that does not load is not added";
+  EXPECT_EQ(m->NextCharacterId, 1);
+  TFlashImage* empty = m->AddImage();
+  EXPECT_EQ(empty->GetCharacterId(), 1);
+  EXPECT_EQ(m->ImageList.Items, (std::vector<TFlashIDObject*>{empty}));
 }
 
 // ---- foreign movies --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/image.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
 
@@ -86,27 +87,22 @@ std::unique_ptr<TFlashMovie> PixelMovie() {
   return movie;
 }
 
-// The movie's makers, as the converter combines them.
-TFlashShape* AddShape(TFlashMovie& movie) {
-  return movie.RegisterObject(std::make_unique<TFlashShape>(&movie), movie.ShapeList);
-}
-
-TFlashShape* AddRectangle(TFlashMovie& movie, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  auto* s = AddShape(movie);
-  s->SetBounds(x1, y1, x2, y2);
-  s->Edges.MoveTo(x1, y1);
-  s->Edges.MakeRectangle(x2 - x1, y2 - y1);
-  s->Edges.EndEdges();
-  return s;
-}
-
-TFlashShape* AddEllipse(TFlashMovie& movie, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  auto* s = AddShape(movie);
-  s->SetBounds(x1, y1, x2, y2);
-  s->Edges.MoveTo(x1, y1);
-  s->Edges.MakeEllipse(x2 - x1, y2 - y1);
-  s->Edges.EndEdges();
-  return s;
+// A w x h 24-bit BMP file, for images of a known size.
+std::string WriteBMP(const std::string& name, int w, int h) {
+  const std::string path = std::string(VAZ_BINARY_DIR) + "/" + name;
+  const int row = (w * 3 + 3) / 4 * 4;
+  const uint32_t size = 54 + row * h;
+  std::vector<uint8_t> b(size, 0x80);
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, size, 4), put(6, 0, 4), put(10, 54, 4);
+  put(14, 40, 4), put(18, w, 4), put(22, h, 4), put(26, 1, 2), put(28, 24, 2);
+  put(30, 0, 4), put(34, row * h, 4), put(38, 2835, 4), put(42, 2835, 4), put(46, 0, 4), put(50, 0, 4);
+  TMemoryStream ms(b);
+  ms.SaveToFile(path);
+  return path;
 }
 
 // Writes the shape and reads its tag back.
@@ -259,7 +255,7 @@ TEST(FlashEdges, OversizedCurveIsHalved) {
 
 TEST(FlashEdges, EllipseInPixelMovie) {
   auto movie = PixelMovie();
-  auto* s = AddEllipse(*movie, 0, 0, 100, 50);
+  auto* s = movie->AddEllipse(0, 0, 100, 50);
   const auto& recs = s->ShapeTag.Edges;
   ASSERT_EQ(recs.size(), 10u);
   EXPECT_EQ(Describe(*recs[0]), "S(m2000,500 f1=0)");
@@ -273,6 +269,22 @@ TEST(FlashEdges, EllipseInPixelMovie) {
   EXPECT_FALSE(s->Edges.IgnoreMultiplier);
   EXPECT_EQ(s->Bounds.Xmax, 2000);
   EXPECT_EQ(s->Bounds.Ymax, 1000);
+}
+
+TEST(FlashEdges, RingIsTwoCircles) {
+  for (auto [r1, r2] : {std::pair{10, 30}, std::pair{30, 10}}) {
+    auto movie = PixelMovie();
+    auto* s = movie->AddRing(100, 100, r1, r2);
+    const auto& recs = s->ShapeTag.Edges;
+    ASSERT_EQ(recs.size(), 19u);
+    EXPECT_EQ(Describe(*recs[0]), "S(m2600,2000 f1=0)");  // rightmost point of the big circle
+    EXPECT_EQ(Describe(*recs[1]), "C0,248,-175,175");
+    EXPECT_EQ(Describe(*recs[9]), "S(m2200,2000)");  // then of the small one
+    EXPECT_EQ(Describe(*recs[10]), "C0,82,-58,58");
+    EXPECT_EQ(Describe(*recs[18]), "E");
+    EXPECT_EQ(s->Bounds.Xmin, 1400);
+    EXPECT_EQ(s->Bounds.Ymax, 2600);
+  }
 }
 
 TEST(FlashEdges, FlatEllipsesAreLines) {
@@ -324,7 +336,7 @@ TEST(FlashEdges, EllipseOffsetsAreExactForEverySize) {
 
 TEST(FlashShape, RectangleInPixelMovie) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+  auto* s = movie->AddRectangle(0, 0, 10, 10);
   EXPECT_EQ(Describe(s->ShapeTag.Edges), "S(f1=0) L200,0 L0,200 L-200,0 L0,-200 E");
   EXPECT_EQ(s->Bounds.Xmin, 0);
   EXPECT_EQ(s->Bounds.Xmax, 200);
@@ -337,7 +349,7 @@ TEST(FlashShape, RectangleInPixelMovie) {
 
 TEST(FlashShape, SetBoundsNormalises) {
   auto movie = PixelMovie();
-  auto* s = AddShape(*movie);
+  auto* s = movie->AddShape();
   s->SetBounds(30, 40, 10, 5);
   EXPECT_EQ(s->Bounds.Xmin, 200);
   EXPECT_EQ(s->Bounds.Xmax, 600);
@@ -348,7 +360,7 @@ TEST(FlashShape, SetBoundsNormalises) {
 // Styles chosen after drawing still select on the first record.
 TEST(FlashShape, SelectionsActOnTheFirstRecord) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+  auto* s = movie->AddRectangle(0, 0, 10, 10);
   s->Edges.MoveTo(20, 20);
   s->Edges.LineDelta(5, 0);
   s->SetSolidColor(0xFF0000FF);
@@ -391,7 +403,7 @@ TEST(FlashShape, AlphaChoosesDefineShape3) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto movie = PixelMovie();
-    auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+    auto* s = movie->AddRectangle(0, 0, 10, 10);
     c.style(*s);
     EXPECT_EQ(s->MinVersion(), c.code == 32 ? 3 : 2);
     TWritten w = WriteAndRead(*s);
@@ -414,7 +426,7 @@ TEST(FlashShape, AlphaChoosesDefineShape3) {
 
 TEST(FlashShape, WrittenBoundsGrowByHalfTheWidestLine) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 10, 10, 20, 30);
+  auto* s = movie->AddRectangle(10, 10, 20, 30);
   s->SetLineStyle(1, 0xFF000000);  // 20 twips
   s->SetLineStyle(3, 0xFF000000);  // 60 twips: the widest
   s->SetLineStyle(2, 0xFF000000);
@@ -431,7 +443,7 @@ TEST(FlashShape, WrittenBoundsGrowByHalfTheWidestLine) {
 
 TEST(FlashShape, GradientRatiosAndMatrices) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 10, 20, 110, 70);  // 2000 x 1000 twips at (200, 400)
+  auto* s = movie->AddRectangle(10, 20, 110, 70);  // 2000 x 1000 twips at (200, 400)
   std::vector<uint32_t> ten;
   for (uint32_t k = 0; k < 10; ++k) ten.push_back(0xFF000000 | (k * 25));
   auto* lin = static_cast<TSWFGradientFill*>(s->SetLinearGradientColors(ten, 0));
@@ -468,7 +480,7 @@ TEST(FlashShape, GradientRatiosAndMatrices) {
 
 TEST(FlashShape, GradientOfOneColourIsSolid) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+  auto* s = movie->AddRectangle(0, 0, 10, 10);
   auto* linear = s->SetLinearGradientColors({0x80123456});
   ASSERT_EQ(linear->FillType, fsSolid);
   EXPECT_EQ(static_cast<TSWFColorFill*>(linear)->Color.GetRGBA(), 0x80123456u);
@@ -479,9 +491,56 @@ TEST(FlashShape, GradientOfOneColourIsSolid) {
   EXPECT_EQ(s->ShapeTag.FillStyles.size(), 2u);
 }
 
+TEST(FlashShape, ImageFillModes) {
+  const std::string bmp = WriteBMP("shape_test_4x2.bmp", 4, 2);
+  struct TCase {
+    uint8_t mode;
+    uint8_t fillType;
+    bool hasScale;
+    int32_t scaleX, scaleY, translateX, translateY;
+  };
+  const std::vector<TCase> cases = {
+      {0, fsClipBitmap, true, SingleToInt(30), SingleToInt(40), 195, 395},
+      // Stretched: 2000 twips over 4 pixels and 1000 over 2, plus 15/4096.
+      {1, fsClipBitmap, true, 500 * 65536 + 240, 500 * 65536 + 240, 195, 395},
+      {2, fsRepeatBitmap, true, SingleToInt(30), SingleToInt(40), 195, 395},
+      {7, fsClipBitmap, false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    auto movie = PixelMovie();
+    auto* s = movie->AddRectangle(10, 20, 110, 70);
+    auto* image = movie->RegisterObject(std::make_unique<TFlashImage>(movie.get(), bmp), movie->ImageList);
+    auto* fill = s->SetImageFill(*image, c.mode, 1.5f, 2.0f);
+    EXPECT_EQ(fill->BitmapId, image->CharacterId);
+    EXPECT_EQ(fill->FillType, c.fillType);
+    EXPECT_EQ(fill->Matrix.HasScale, c.hasScale);
+    EXPECT_EQ(fill->Matrix.ScaleX, c.scaleX);
+    EXPECT_EQ(fill->Matrix.ScaleY, c.scaleY);
+    EXPECT_EQ(fill->Matrix.TranslateX, c.translateX);
+    EXPECT_EQ(fill->Matrix.TranslateY, c.translateY);
+    EXPECT_EQ(s->FillStyle1, 1);
+    EXPECT_LT(movie->IndexOfObject(image), movie->IndexOfObject(s)) << "the bitmap is defined first";
+  }
+}
+
+TEST(FlashShape, ImageFillKeepsOrderAndCopesWithEmptyImages) {
+  auto movie = PixelMovie();
+  auto* first = movie->AddRectangle(0, 0, 10, 10);
+  auto* image = movie->RegisterObject(std::make_unique<TFlashImage>(movie.get()), movie->ImageList);
+  auto* later = movie->AddRectangle(0, 0, 10, 10);
+  auto* fill = later->SetImageFill(*image, 1, 1, 1);
+  EXPECT_EQ(fill->Matrix.ScaleX, SingleToInt(20)) << "an image without pixels stays 1:1";
+  EXPECT_EQ(movie->IndexOfObject(image), 1);
+  first->SetImageFill(*image, 0, 1, 1);
+  EXPECT_EQ(movie->IndexOfObject(image), 0);
+  EXPECT_EQ(movie->IndexOfObject(first), 1);
+  EXPECT_EQ(movie->IndexOfObject(later), 2);
+}
+
 TEST(FlashShape, AssignCopiesTheWholeShape) {
   auto movie = PixelMovie();
-  auto* s = AddEllipse(*movie, 0, 0, 40, 20);
+  auto* s = movie->AddEllipse(0, 0, 40, 20);
   s->SetSolidColorRGBA(1, 2, 3, 4);
   s->SetLineStyle(1, 0xFF000000);
   s->ExtLineStyle().SetStyle({3, 2});
@@ -502,7 +561,7 @@ TEST(FlashShape, AssignCopiesTheWholeShape) {
 
 TEST(FlashShape, DashedRectangle) {
   auto movie = PixelMovie();
-  auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+  auto* s = movie->AddRectangle(0, 0, 10, 10);
   s->SetSolidColor(0xFF0000FF);
   s->SetLineStyle(1, 0xFF000000);
   s->ExtLineStyle().SetStyle({5, 5});
@@ -552,7 +611,7 @@ TEST(FlashShape, EmptyOrZeroPatternDrawsSolid) {
   for (std::vector<uint8_t> pattern : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 0, 0}}) {
     SCOPED_TRACE(pattern.size());
     auto movie = PixelMovie();
-    auto* s = AddRectangle(*movie, 0, 0, 10, 10);
+    auto* s = movie->AddRectangle(0, 0, 10, 10);
     s->SetLineStyle(1, 0xFF000000);
     s->ExtLineStyle().SetStyle(pattern);
     EXPECT_TRUE(s->Dashed());
@@ -583,7 +642,7 @@ TEST(FlashShape, ExtLineStylePattern) {
 // ellipse starts.
 TEST(FlashShape, DashedEllipseFollowsTheCurve) {
   auto movie = PixelMovie();
-  auto* s = AddEllipse(*movie, 0, 0, 200, 100);  // 4000 x 2000 twips
+  auto* s = movie->AddEllipse(0, 0, 200, 100);  // 4000 x 2000 twips
   s->SetLineStyle(2, 0xFF0000FF);
   s->ExtLineStyle().SetStyle({10, 10});  // 200 twips each
   TSWFShapeRecords dashed = s->MakeDashedRecords();

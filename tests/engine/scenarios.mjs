@@ -370,6 +370,14 @@ bev_6.addAction(new HideAction(S1H2));
 var slide_name = "S1";
 var bev_7 = new LinkedActionList(S1H, slide_name, EVENT_MPRESSED);
 bev_7.addAction(new ShowAction(S1H2));
+makeElement("S1E", 300, 350, 40, 40, [0, 200, 200], [0, 0, 0]);
+S1E.setMovable(true);
+var events = [EVENT_MMOVED, EVENT_MDRAGGED, EVENT_MRELEASED, EVENT_MEXITED];
+for (var i = 0; i < events.length; i++) {
+  var slide_name = "S1";
+  _root["bev_e" + i] = new LinkedActionList(S1E, slide_name, events[i]);
+  _root["bev_e" + i].addAction(new ShowAction(S1H2));
+}
 trace("test ready");
 `),
   async run(h, t) {
@@ -381,14 +389,26 @@ trace("test ready");
       "color S1C.frame 85 0 0", "color S1C.frame 170 0 0", "color S1C.frame 255 0 0", "list S1C onenter end"], "on-enter list");
     t.ok(!lines.some((l) => l.startsWith("list S1Btn")), "the clicked list waits for its click");
     // Mouse entering and pressing.
-    await h.movie.mouse.move(450, 300);
+    await h.movie.mouse.move(400, 300);
     await h.movie.waitFrames(1);
+    t.eq((await h.fresh()).filter((l) => l.startsWith("list")), [], "no list before the pointer enters");
+    await h.movie.mouse.move(450, 300);
+    await h.movie.waitFrames(2);
     t.order(await h.fresh(), ["list S1H entered start", "hide S1H2"], "entered list");
     await h.movie.mouse.down();
     await h.movie.waitFrames(1);
     await h.movie.mouse.up();
     await h.movie.waitFrames(1);
     t.order(await h.fresh(), ["list S1H pressed start", "show S1H2"], "pressed list");
+    // Moved over, dragged, released, exited.
+    await h.movie.mouse.move(300, 350);
+    await h.movie.waitFrames(2);
+    t.order(await h.fresh(), ["list S1E moved start"], "moved list");
+    await h.movie.mouse.drag([300, 350], [340, 350], { steps: 2 });
+    t.order(await h.fresh(), ["list S1E dragged start", /^move S1E/, "list S1E released start"], "dragged and released lists");
+    await h.movie.mouse.move(200, 380);
+    await h.movie.waitFrames(2);
+    t.order(await h.fresh(), ["list S1E exited start"], "exited list");
     // The clicked list: hide, then a pause of one second (24 frames).
     await h.movie.mouse.click(40, 360);
     await h.movie.waitFrames(12);
@@ -715,4 +735,58 @@ const packageRelease = {
   },
 };
 
-export const scenarios = [drag, sync, group, push, switches, actions, slides, arrange, packageDebug, packageRelease];
+
+// Set-ups that refer to each other in circles must neither hang the player
+// nor keep it busy: groups holding each other's master, pushers pushing each
+// other, syncs (with delay) following each other, a list linked to itself.
+const cycles = {
+  name: "cycles",
+  build: (ctx) => ctx.build("cycles", `
+makeElement("S1A", 60, 60, 30, 30, [255, 0, 0], [0, 0, 0]);
+makeElement("S1B", 140, 60, 30, 30, [0, 0, 255], [0, 0, 0]);
+makeElement("S1C", 60, 160, 30, 30, [255, 0, 0], [0, 0, 0]);
+makeElement("S1D", 110, 160, 30, 30, [0, 0, 255], [0, 0, 0]);
+makeElement("S1E", 60, 260, 30, 30, [255, 0, 0], [0, 0, 0]);
+makeElement("S1F", 140, 260, 30, 30, [0, 0, 255], [0, 0, 0]);
+makeElement("S1L", 400, 350, 30, 30, [90, 90, 90], [0, 0, 0]);
+S1A.setMovable(true);
+S1C.setMovable(true);
+S1E.setMovable(true);
+bev_0 = new Group(S1A); bev_0.addSlave(S1B); S1B.addBehaviour(bev_0); S1A.addBehaviour(bev_0);
+bev_1 = new Group(S1B); bev_1.addSlave(S1A); S1A.addBehaviour(bev_1); S1B.addBehaviour(bev_1);
+bev_2 = new Push(S1C); bev_2.addSlave(S1D); S1D.addBehaviour(bev_2);
+bev_3 = new Push(S1D); bev_3.addSlave(S1C); S1C.addBehaviour(bev_3);
+bev_4 = new Sync(0, 1, true, 2); bev_4.addElem(S1F); bev_4.setMasterElem(S1E); S1F.addBehaviour(bev_4);
+bev_5 = new Sync(0, 1, true, 2); bev_5.addElem(S1E); bev_5.setMasterElem(S1F); S1E.addBehaviour(bev_5);
+var slide_name = "S1";
+var bev_6 = new LinkedActionList(S1L, slide_name, EVENT_MCLICKED);
+bev_6.addAction(new HideAction(S1L));
+bev_6.addAction(new ShowAction(S1L));
+bev_6.setLinkedAction(bev_6);
+trace("test ready");
+`),
+  async run(h, t) {
+    await h.fresh();
+    await h.movie.mouse.drag([60, 60], [100, 100], { steps: 4 });
+    let lines = await h.fresh();
+    t.eq(h.lastMove(lines, "S1A"), [100, 100], "group circle: A dragged");
+    t.eq(h.lastMove(lines, "S1B"), [180, 100], "group circle: B follows once per step");
+    await h.movie.mouse.drag([60, 160], [200, 160], { steps: 4 });
+    let p = await h.probe();
+    t.near(p.S1D.xMin, p.S1C.xMax, 1, "push circle: C pushes D");
+    await h.movie.mouse.drag([60, 260], [100, 260], { steps: 4 });
+    await h.movie.waitFrames(40);
+    lines = await h.fresh();
+    const moves = lines.filter((l) => l.startsWith("move S1"));
+    t.ok(moves.length < 120, `sync circle: the hand-overs end (${moves.length} moves)`);
+    await h.movie.waitFrames(10);
+    t.eq((await h.fresh()).filter((l) => l.startsWith("move")), [], "sync circle: everything at rest");
+    // A list linked to itself restarts once per frame, no more.
+    await h.movie.mouse.click(400, 350);
+    await h.movie.waitFrames(9);
+    const starts = (await h.fresh()).filter((l) => l === "list S1L clicked start").length;
+    t.ok(starts >= 5 && starts <= 11, `self-linked list runs once per frame (${starts} starts in 10 frames)`);
+  },
+};
+
+export const scenarios = [drag, sync, group, push, switches, actions, slides, arrange, cycles, packageDebug, packageRelease];

@@ -1,7 +1,9 @@
 // builddemo OUT.swf: writes a small movie through the movie builder, the way
 // the converter builds its output: a pixel movie, compressed, version 8, with
 // an exported sprite that traces from its frames and its init script, a
-// button, and placements with a clip-event script.
+// button, placements with a clip-event script, and filled, gradient, ring
+// and dashed shapes.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -16,6 +18,40 @@ namespace {
 void Trace(TFlashActionScript& s, const std::string& text) {
   s.Push({text}, {ptString});
   s.Trace();
+}
+
+// Shapes in the lower left quarter of the stage, placed from depth 10 on:
+// solid, translucent, gradient, ring and dashed outlines (pixel probes in
+// play_shapes.mjs).
+void BuildShapes(TFlashMovie& movie) {
+  uint16_t depth = 10;
+  auto place = [&](TFlashShape* shape) { movie.PlaceObject(shape, depth++); };
+
+  TFlashShape* solid = movie.AddRectangle(20, 260, 100, 320);
+  solid->SetSolidColor(0xFFFF0000);  // blue
+  place(solid);
+
+  TFlashShape* linear = movie.AddRectangle(130, 260, 290, 320);
+  linear->SetLinearGradient(0xFF0000FF, 0xFFFF0000, 0);  // red on the left to blue on the right
+  place(linear);
+
+  TFlashShape* glass = movie.AddRectangle(320, 250, 400, 300);
+  glass->SetSolidColorRGBA(255, 0, 0, 128);  // half-transparent red: DefineShape3
+  place(glass);
+
+  TFlashShape* radial = movie.AddEllipse(20, 340, 120, 440);
+  radial->SetRadialGradientColors({0xFFFFFFFF, 0xFF00A000, 0xFF004000}, 50, 50);
+  place(radial);
+
+  TFlashShape* dashed = movie.AddEllipse(150, 340, 290, 440);
+  dashed->SetLineStyle(4, 0xFFFF00FF);  // magenta, 4 pixels
+  dashed->ExtLineStyle().SetStyle({10, 10});
+  place(dashed);
+
+  TFlashShape* ring = movie.AddRing(360, 420, 45, 20);
+  ring->SetSolidColor(0xFF0080FF);  // orange
+  ring->SetLineStyle(1, 0xFF000000);
+  place(ring);
 }
 
 void Build(TFlashMovie& movie) {
@@ -53,6 +89,7 @@ void Build(TFlashMovie& movie) {
   Trace(tickerPlace->OnLoad(), "ticker loaded");
   TFlashPlaceObject* buttonPlace = movie.PlaceObject(button, 3);
   buttonPlace->SetTranslate(480, 360);
+  BuildShapes(movie);
   Trace(movie.FrameActions(), "main frame 1");
   movie.FrameLabel = "start";
   movie.ShowFrame();

@@ -1,0 +1,508 @@
+#include "elements/properties.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "common/convert.h"
+#include "common/log.h"
+
+namespace {
+
+void logConversionFailure(const char* source, const std::string& key, const std::string& value) {
+  TWarnErrorLog::getInstance().addWarnError(
+      1, source, "Konvertierung von key(" + key + ")= value(" + value + ") fehlgeschlagen");
+}
+
+// Runs a group's key chain. body returns whether the key is one of the group's;
+// a conversion error escapes only after a key matched, so it still counts as
+// recognised and the field, assigned after the conversion, stays untouched.
+template <class F>
+bool setChecked(const char* source, const std::string& key, const std::string& value, F&& body) {
+  try {
+    return body();
+  } catch (const EConvertError&) {
+    logConversionFailure(source, key, value);
+    return true;
+  }
+}
+
+// "dragable" is true only for "true" in any case; "1" and garbage give false.
+bool isTrueText(const std::string& text) {
+  if (text.size() != 4) return false;
+  const char* t = "true";
+  for (size_t i = 0; i < 4; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != t[i]) return false;
+  }
+  return true;
+}
+
+// Percent to 0..255, rounded half up; an integer result outside 32 bits is
+// refused rather than wrapped.
+int32_t opacityFromPercent(const std::string& text) {
+  const double scaled = std::floor(strToInt(text) * 255.0 / 100.0 + 0.5);
+  if (scaled < std::numeric_limits<int32_t>::min() || scaled > std::numeric_limits<int32_t>::max()) {
+    throw EConvertError("'" + text + "' is not a valid opacity");
+  }
+  return static_cast<int32_t>(scaled);
+}
+
+uint32_t packColor(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(blue) << 16);
+}
+
+bool storeInHash(TStringHash& table, const std::string& key, const std::string& value) {
+  try {
+    table.SetValue(key, value);
+    return true;
+  } catch (const EHashError&) {
+    return false;
+  }
+}
+
+std::string lookUpInHash(const TStringHash& table, const std::string& key) {
+  try {
+    return table.GetValue(key);
+  } catch (const EHashError&) {
+    return std::string();
+  }
+}
+
+}  // namespace
+
+// ---- number texts ----------------------------------------------------------------------------
+
+double strToFloat(const std::string& text) {
+  const auto fail = [&text]() -> double { throw EConvertError("'" + text + "' is not a valid floating point value"); };
+  // Check the shape first: from_chars alone would take "inf", "nan" and hex floats.
+  size_t i = 0;
+  const size_t n = text.size();
+  const auto digits = [&]() {
+    size_t start = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i - start;
+  };
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t numberStart = (n > 0 && text[0] == '+') ? 1 : 0;
+  size_t mantissa = digits();
+  if (i < n && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return fail();
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return fail();
+  }
+  if (i != n) return fail();
+
+  double value = 0;
+  const char* first = text.data() + numberStart;
+  const char* last = text.data() + n;
+  // from_chars does not take a leading '+', and an exponent sign '+' is fine.
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || !std::isfinite(value)) return fail();
+  return value;
+}
+
+std::string floatToStr(double value) {
+  if (value == 0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  // "1e+20" and "1e-05" are written "1E20" and "1E-5".
+  std::string text(buf);
+  const size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  std::string sign;
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+    if (exponent[0] == '-') sign = "-";
+    exponent.erase(0, 1);
+  }
+  while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+  return text.substr(0, e) + "E" + sign + exponent;
+}
+
+// ---- TPpBasic --------------------------------------------------------------------------------
+
+bool TPpBasic::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpBasic.setProperty", key, value, [&] {
+    if (key == "name") {
+      name_ = value;
+    } else if (key == "slide") {
+      slide_ = value;
+    } else if (key == "x") {
+      x_ = strToFloat(value);
+    } else if (key == "y") {
+      y_ = strToFloat(value);
+    } else if (key == "width") {
+      width_ = strToFloat(value);
+    } else if (key == "height") {
+      height_ = strToFloat(value);
+    } else if (key == "dragable") {
+      dragable_ = isTrueText(value);
+    } else if (key == "FlashScript") {
+      flashScript_ = value;
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpBasic::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "x") {
+    value = floatToStr(x_);
+  } else if (key == "y") {
+    value = floatToStr(y_);
+  } else if (key == "height") {
+    value = floatToStr(height_);
+  } else if (key == "width") {
+    value = floatToStr(width_);
+  }
+}
+
+// ---- TPpTransform ----------------------------------------------------------------------------
+
+bool TPpTransform::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpTransform.setProperty", key, value, [&] {
+    if (key == "rotation") {
+      rotation_ = static_cast<uint16_t>(strToInt(value));
+    } else if (key == "xShear") {
+      xShear_ = static_cast<int8_t>(strToInt(value));
+    } else if (key == "yShear") {
+      yShear_ = static_cast<int8_t>(strToInt(value));
+    } else if (key == "order") {
+      order_ = value;
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpTransform::getProperty(const std::string& key, std::string& value) const {
+  value = "0";
+  if (key == "rotation") {
+    value = std::to_string(rotation_);
+  } else if (key == "xShear") {
+    value = std::to_string(xShear_);
+  } else if (key == "yShear") {
+    value = std::to_string(yShear_);
+  }
+}
+
+// ---- TPpStroke -------------------------------------------------------------------------------
+
+bool TPpStroke::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpStroke.setProperty", key, value, [&] {
+    if (key == "red") {
+      red_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "green") {
+      green_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "blue") {
+      blue_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "Width") {
+      width_ = strToFloat(value);
+    } else if (key == "Activate") {
+      active_ = strToBool(value);
+    } else if (key == "Dashes") {
+      dashes_ = strToInt(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpStroke::getProperty(const std::string& key, std::string& value) const {
+  value = "0";
+  if (key == "red") {
+    value = std::to_string(red_);
+  } else if (key == "green") {
+    value = std::to_string(green_);
+  } else if (key == "blue") {
+    value = std::to_string(blue_);
+  } else if (key == "Width") {
+    value = floatToStr(width_);
+  }
+}
+
+// ---- TPpCompositing --------------------------------------------------------------------------
+
+bool TPpCompositing::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpCompositing.setProperty", key, value, [&] {
+    if (key == "opacity") {
+      opacity_ = opacityFromPercent(value);
+    } else if (key == "antiAliasing") {
+      antiAliasing_ = strToBool(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpCompositing::getProperty(const std::string& key, std::string& value) const {
+  value = "0";
+  if (key == "opacity") {
+    value = std::to_string(opacity_);
+  } else if (key == "antiAliasing") {
+    value = boolToStr(antiAliasing_);
+  }
+}
+
+// ---- TPpN_Polygon ----------------------------------------------------------------------------
+
+bool TPpN_Polygon::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpN_Polygon.setProperty", key, value, [&] {
+    if (key != "NumEdge") return false;
+    numEdge_ = strToInt(value);
+    return true;
+  });
+}
+
+void TPpN_Polygon::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "NumEdge") value = std::to_string(numEdge_);
+}
+
+// ---- TPpArc ----------------------------------------------------------------------------------
+
+bool TPpArc::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpArc.setProperty", key, value, [&] {
+    if (key == "closure") {
+      closure_ = value;
+    } else if (key == "angleStart") {
+      angleStart_ = strToFloat(value);
+    } else if (key == "angleExtent") {
+      angleExtent_ = strToFloat(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpArc::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "closure") {
+    value = closure_;
+  } else if (key == "angleStart") {
+    value = floatToStr(angleStart_);
+  } else if (key == "angleExtent") {
+    value = floatToStr(angleExtent_);
+  }
+}
+
+// ---- TPpRoundRectangle -----------------------------------------------------------------------
+
+bool TPpRoundRectangle::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpRoundRectangle.setProperty", key, value, [&] {
+    if (key == "arcWidth") {
+      arcWidth_ = strToFloat(value);
+    } else if (key == "arcHeight") {
+      arcHeight_ = strToFloat(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpRoundRectangle::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "arcWidth") {
+    value = floatToStr(arcWidth_);
+  } else if (key == "arcHeight") {
+    value = floatToStr(arcHeight_);
+  }
+}
+
+// ---- TPpMouseEvents --------------------------------------------------------------------------
+
+bool TPpMouseEvents::setProperty(const std::string& key, const std::string& value) {
+  return storeInHash(events_, key, value);
+}
+
+void TPpMouseEvents::getProperty(const std::string& key, std::string& value) const {
+  value = lookUpInHash(events_, key);
+}
+
+// ---- TPpImgSource ----------------------------------------------------------------------------
+
+bool TPpImgSource::setProperty(const std::string& key, const std::string& value) {
+  if (key == "imgSource") {
+    imgSource_ = value;
+  } else if (key == "renderType") {
+    renderType_ = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TPpImgSource::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "imgSource") {
+    value = imgSource_;
+  } else if (key == "renderType") {
+    value = renderType_;
+  }
+}
+
+// ---- TPpText ---------------------------------------------------------------------------------
+
+bool TPpText::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpText.setProperty", key, value, [&] {
+    if (key == "text") {
+      text_ = value;
+    } else if (key == "editable") {
+      editable_ = strToBool(value);
+    } else if (key == "fontSize") {
+      fontSize_ = static_cast<uint16_t>(strToInt(value));
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpText::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "text") {
+    value = text_;
+  } else if (key == "editable") {
+    value = boolToStr(editable_);
+  } else if (key == "fontSize") {
+    value = std::to_string(fontSize_);
+  }
+}
+
+// ---- TPpBgColor ------------------------------------------------------------------------------
+
+bool TPpBgColor::setProperty(const std::string& key, const std::string& value) {
+  return setChecked("TPpBgColor.setProperty", key, value, [&] {
+    if (key == "background_red") {
+      red_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "background_green") {
+      green_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "background_blue") {
+      blue_ = static_cast<uint8_t>(strToInt(value));
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpBgColor::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "background_red") {
+    value = std::to_string(red_);
+  } else if (key == "background_green") {
+    value = std::to_string(green_);
+  } else if (key == "background_blue") {
+    value = std::to_string(blue_);
+  }
+}
+
+uint32_t TPpBgColor::getColor() const { return packColor(red_, green_, blue_); }
+
+// ---- TPpFill ---------------------------------------------------------------------------------
+
+TPpFill::TPpFill() : color_(std::make_unique<TPpBgColor>(130, 230, 130)) {}
+
+bool TPpFill::setProperty(const std::string& key, const std::string& value) {
+  // The colour group reports its own conversion failures.
+  if (color_->setProperty(key, value)) return true;
+  return setChecked("TPpFill.setProperty", key, value, [&] {
+    if (key == "FillMode") {
+      fillMode_ = value;
+    } else if (key == "grad_blue") {
+      gradBlue_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "grad_red") {
+      gradRed_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "grad_green") {
+      gradGreen_ = static_cast<uint8_t>(strToInt(value));
+    } else if (key == "GradPos1X") {
+      gradPos1X_ = strToFloat(value);
+    } else if (key == "GradPos1Y") {
+      gradPos1Y_ = strToFloat(value);
+    } else if (key == "GradPos2X") {
+      gradPos2X_ = strToFloat(value);
+    } else if (key == "GradPos2Y") {
+      gradPos2Y_ = strToFloat(value);
+    } else if (key == "Cyclic") {
+      cyclic_ = strToBool(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void TPpFill::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "FillMode") value = fillMode_;
+}
+
+uint32_t TPpFill::getGradColor() const { return packColor(gradRed_, gradGreen_, gradBlue_); }
+
+// ---- TPpArrange ------------------------------------------------------------------------------
+
+bool TPpArrange::setProperty(const std::string& key, const std::string& value) {
+  if (key == "check_element") {
+    checkElement_ = value;
+  } else if (key == "solve_element") {
+    solveElement_ = value;
+  } else if (key == "arrangement") {
+    arrangement_ = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TPpArrange::getProperty(const std::string& key, std::string& value) const {
+  value.clear();
+  if (key == "check_element") {
+    value = checkElement_;
+  } else if (key == "solve_element") {
+    value = solveElement_;
+  } else if (key == "arrangement") {
+    value = arrangement_;
+  }
+}
+
+// ---- TPpInternalData -------------------------------------------------------------------------
+
+bool TPpInternalData::setProperty(const std::string& key, const std::string& value) {
+  return storeInHash(data_, key, value);
+}
+
+void TPpInternalData::getProperty(const std::string& key, std::string& value) const {
+  value = lookUpInHash(data_, key);
+}
+
+void TPpInternalData::getLines(const std::string& key, std::vector<std::string>* lines) const {
+  if (!lines) throw EAssertionFailed("Assertion fehlges", "USwfProperties");
+  if (!data_.Exists(key)) return;
+  const std::string& text = data_.GetValue(key);
+  lines->clear();
+  // A line break at the very end does not start another line.
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
+      lines->push_back(text.substr(start));
+      break;
+    }
+    lines->push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+}

@@ -1,0 +1,119 @@
+#include "movie/packaging.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "common/settings.h"
+#include "swf/errors.h"
+#include "swf/stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kProjectorMark = 0xFA123456;
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+// The extension is the part after the last dot of the file name proper.
+std::string changeFileExt(const std::string& path, const std::string& ext) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+  return path.substr(0, dot) + ext;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+fs::path directoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? fs::path(".") : fs::path(path.substr(0, slash + 1));
+}
+
+void writeUInt32(TStream& out, uint32_t value) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  out.Write(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+bool buildProjector(const std::string& swfFile, const std::string& exeFile,
+                    const std::string& playerFile) {
+  TFileStream exe(exeFile, TFileStream::Mode::Create);
+  {
+    TFileStream player(playerFile, TFileStream::Mode::Read);
+    exe.CopyAll(player);
+  }
+  TFileStream swf(swfFile, TFileStream::Mode::Read);
+  const int64_t swfSize = swf.Size();
+  if (swfSize > static_cast<int64_t>(UINT32_MAX)) {
+    ThrowStreamError("The movie " + swfFile + " is too large for a projector");
+  }
+  exe.CopyAll(swf);
+  writeUInt32(exe, kProjectorMark);
+  writeUInt32(exe, static_cast<uint32_t>(swfSize));
+  exe.Close();
+  return true;
+}
+
+std::string fillHtmlTemplate(std::string text, const std::string& fileName,
+                             const std::string& width, const std::string& height) {
+  text = replaceAll(std::move(text), "__TITLE__", "titel");
+  text = replaceAll(std::move(text), "__FILENAME__", fileName);
+  text = replaceAll(std::move(text), "__WIDTH__", width);
+  return replaceAll(std::move(text), "__HEIGHT__", height);
+}
+
+bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,
+                   const std::string& templateFile) {
+  try {
+    std::ifstream in(templateFile, std::ios::binary);
+    if (!in) return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    const TNonParsedInfo& info = TNonParsedInfo::getInstance();
+    text = fillHtmlTemplate(std::move(text), fileNameOf(swfFile), info.getValue("boardWidth"),
+                            info.getValue("boardHeight"));
+    std::ofstream out(htmlFile, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+void packageMovie(const std::string& swfFile, const std::string& format,
+                  const std::string& programDir) {
+  if (format == "EXE") {
+    buildProjector(swfFile, changeFileExt(swfFile, ".exe"), programDir + "SAFlashPlayer.exe");
+    std::error_code error;
+    fs::remove(swfFile, error);
+  } else if (format == "HTML") {
+    buildHtmlPage(swfFile, changeFileExt(swfFile, ".html"), programDir + "HTML-Template.html");
+  }
+}
+
+void removeTemporaryFiles(const std::string& swfFile) {
+  const fs::path dir = directoryOf(swfFile);
+  std::error_code error;
+  const fs::path pictures = dir / "vaz_img_vaz";
+  // remove_all takes a link itself, never what it points to.
+  if (fs::is_directory(pictures, error)) fs::remove_all(pictures, error);
+  const fs::path bitmap = dir / "ausgabe.bmp";
+  if (fs::exists(bitmap, error)) fs::remove(bitmap, error);
+}

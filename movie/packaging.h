@@ -1,0 +1,40 @@
+// Output packaging: after the movie has been saved, the output is left as an
+// SWF file, turned into a self-running projector or given an HTML page; then
+// the temporary picture files the elements left beside the output go.
+#pragma once
+
+#include <string>
+
+// Projector file, all integers little-endian:
+//
+//   +---------------------+--------------------+------------+----------+
+//   | player bytes (P)    | SWF bytes (S)      | FA123456   | S        |
+//   +---------------------+--------------------+------------+----------+
+//   0                     P                    P+S          P+S+4
+//
+// Errors (a missing player, an unreadable movie, a file that cannot be
+// created) propagate as EStreamError; exeFile then stays as far as written.
+bool buildProjector(const std::string& swfFile, const std::string& exeFile,
+                    const std::string& playerFile);
+
+// Fills the page template: "__TITLE__" -> "titel", "__FILENAME__" -> the
+// movie's file name without directory, "__WIDTH__" / "__HEIGHT__" -> the
+// settings' boardWidth / boardHeight as stored. Bytes in, bytes out apart from
+// the replacements. Every failure gives false and nothing else.
+bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,
+                   const std::string& templateFile);
+
+// The replacement step on its own (each placeholder everywhere, in the order above).
+std::string fillHtmlTemplate(std::string text, const std::string& fileName,
+                             const std::string& width, const std::string& height);
+
+// The packaging step by the settings' Format ("EXE", "HTML", anything else
+// leaves the SWF alone). programDir holds "SAFlashPlayer.exe" and
+// "HTML-Template.html" and ends with a separator. For "EXE" the SWF is deleted
+// once the projector is built; a failing projector propagates and keeps it.
+void packageMovie(const std::string& swfFile, const std::string& format,
+                  const std::string& programDir);
+
+// Removes the directory "vaz_img_vaz" (with all its content) and the file
+// "ausgabe.bmp" from the directory of swfFile. Failures are ignored.
+void removeTemporaryFiles(const std::string& swfFile);

@@ -1,0 +1,131 @@
+#include "movie/packaging.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "swf/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PackagingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vaz_packaging_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    TNonParsedInfo::getInstance().clear();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static void write(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(PackagingTest, ProjectorIsPlayerMovieMarkAndSize) {
+  write(path("SAFlashPlayer.exe"), std::string(2000000, 'P'));
+  write(path("show.swf"), std::string(1000, 'S'));
+  ASSERT_TRUE(buildProjector(path("show.swf"), path("show.exe"), path("SAFlashPlayer.exe")));
+  const std::string exe = read(path("show.exe"));
+  ASSERT_EQ(exe.size(), 2001008u);
+  EXPECT_EQ(exe.substr(0, 2000000), std::string(2000000, 'P'));
+  EXPECT_EQ(exe.substr(2000000, 1000), std::string(1000, 'S'));
+  EXPECT_EQ(exe.substr(2001000), std::string("\x56\x34\x12\xFA\xE8\x03\x00\x00", 8));
+}
+
+TEST_F(PackagingTest, ProjectorWithoutPlayerFailsAndKeepsTheMovie) {
+  write(path("show.swf"), "CWS");
+  EXPECT_THROW(packageMovie(path("show.swf"), "EXE", dir_.string() + "/"), EStreamError);
+  EXPECT_TRUE(fs::exists(path("show.swf")));
+}
+
+TEST_F(PackagingTest, ExeFormatReplacesTheMovieByTheProjector) {
+  write(path("SAFlashPlayer.exe"), "MZ-stand-in");
+  write(path("show.swf"), "CWS-movie");
+  packageMovie(path("show.swf"), "EXE", dir_.string() + "/");
+  EXPECT_FALSE(fs::exists(path("show.swf")));
+  EXPECT_EQ(read(path("show.exe")), std::string("MZ-stand-inCWS-movie\x56\x34\x12\xFA\x09\0\0\0", 28));
+}
+
+TEST_F(PackagingTest, TemplatePlaceholdersAreReplacedEverywhereInOrder) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"no placeholders <b>\xE4</b>\r\n", "no placeholders <b>\xE4</b>\r\n"},
+      {"__WIDTH__x__HEIGHT__ and __WIDTH__", "800x600 and 800"},
+      {"<title>__TITLE__</title>__FILENAME__", "<title>titel</title>My Show.swf"},
+      // The title is filled first, so a title-like text in a name stays.
+      {"__title__ __FILENAME____HEIGHT__", "__title__ My Show.swf600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fillHtmlTemplate(c.in, "My Show.swf", "800", "600"), c.out) << c.in;
+  }
+}
+
+TEST_F(PackagingTest, HtmlPageTakesNameAndBoardSize) {
+  TNonParsedInfo::getInstance().setValue("boardWidth", "1024");
+  TNonParsedInfo::getInstance().setValue("boardHeight", "768");
+  write(path("HTML-Template.html"), "<embed src=\"__FILENAME__\" width=__WIDTH__ height=__HEIGHT__>");
+  write(path("My Show.swf"), "CWS");
+  packageMovie(path("My Show.swf"), "HTML", dir_.string() + "/");
+  EXPECT_EQ(read(path("My Show.html")), "<embed src=\"My Show.swf\" width=1024 height=768>");
+  EXPECT_TRUE(fs::exists(path("My Show.swf")));
+}
+
+TEST_F(PackagingTest, HtmlPageWithoutTemplateGivesFalse) {
+  EXPECT_FALSE(buildHtmlPage(path("a.swf"), path("a.html"), path("missing.html")));
+  EXPECT_NO_THROW(packageMovie(path("a.swf"), "HTML", dir_.string() + "/"));
+}
+
+TEST_F(PackagingTest, OtherFormatsLeaveTheMovieAlone) {
+  write(path("SAFlashPlayer.exe"), "MZ");
+  write(path("HTML-Template.html"), "x");
+  write(path("a.swf"), "CWS");
+  for (const char* format : {"SWF", "exe", "html", ""}) packageMovie(path("a.swf"), format, dir_.string() + "/");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
+TEST_F(PackagingTest, CleanUpRemovesPicturesAndWorkingBitmapOnly) {
+  fs::create_directories(dir_ / "vaz_img_vaz" / "inner");
+  write(path("vaz_img_vaz/Intro_ses_Box.png"), "png");
+  write(path("ausgabe.bmp"), "BM");
+  write(path("exp.bmp"), "BM");
+  write(path("a.swf"), "CWS");
+  removeTemporaryFiles(path("a.swf"));
+  EXPECT_FALSE(fs::exists(path("vaz_img_vaz")));
+  EXPECT_FALSE(fs::exists(path("ausgabe.bmp")));
+  EXPECT_TRUE(fs::exists(path("exp.bmp")));
+  EXPECT_TRUE(fs::exists(path("a.swf")));
+  // Nothing there: nothing happens.
+  EXPECT_NO_THROW(removeTemporaryFiles(path("a.swf")));
+}
+
+TEST_F(PackagingTest, CleanUpRemovesALinkButNotWhatItPointsTo) {
+  fs::create_directories(dir_ / "elsewhere");
+  write(path("elsewhere/keep.png"), "png");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "vaz_img_vaz");
+  removeTemporaryFiles(path("a.swf"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "vaz_img_vaz")));
+  EXPECT_TRUE(fs::exists(path("elsewhere/keep.png")));
+}
+
+}  // namespace
