@@ -1,36 +1,305 @@
 #include "document/translator.h"
 
+#include <cctype>
+#include <exception>
+#include <optional>
+
+#include "behaviours/behaviour.h"
+#include "builder/movie.h"
+#include "common/convert.h"
 #include "common/log.h"
+#include "common/settings.h"
+#include "document/executors.h"
+#include "elements/element.h"
+#include "elements/graphic.h"
+#include "movie/swfmovie.h"
 
 namespace {
 
-// Until the timeline exists a record is only noted in the run log.
-void note(const char* operation, const TDomNode& node) {
-  TWarnErrorLog::getInstance().addInfo(
-      std::string("TVazToSWFHelper.") + operation,
-      std::string("TVazToSWFHelper.") + operation + ": " + node.nodeName() + " not translated yet");
+TWarnErrorLog& runLog() { return TWarnErrorLog::getInstance(); }
+
+void trace(const std::string& source, const std::string& text) {
+  runLog().addInfo(source, ">------ " + text + " ------<");
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string trim(const std::string& text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+  return text.substr(b, e - b);
+}
+
+// Reads the attributes in order; the first absent one stops the reading.
+bool readAttributes(const TDomNode& node, std::initializer_list<const char*> names,
+                    std::vector<std::string>& values) {
+  values.clear();
+  for (const char* name : names) {
+    std::optional<std::string> value = node.attribute(name);
+    if (!value) return false;
+    values.push_back(*value);
+  }
+  return true;
+}
+
+const char* const kNameWarning = "Warning: Benötigtes Attribut \"name\" nicht deklariert";
+
+TExecuteBehaviour* behaviourExecutor() {
+  return TExecuteCommands::hasInstance() ? &TExecuteCommands::getInstance().behaviour() : nullptr;
+}
+
+TBehaviour* currentBehaviour() {
+  TExecuteBehaviour* executor = behaviourExecutor();
+  return executor ? executor->currentBehaviour : nullptr;
 }
 
 }  // namespace
 
-void TVazToSWFHelper::processSettings(const TDomNode& node) { note("processSettings", node); }
-void TVazToSWFHelper::processTimeLine(const TDomNode& node) { note("processTimeLine", node); }
-void TVazToSWFHelper::processLayer(const TDomNode& node) { note("processLayer", node); }
-void TVazToSWFHelper::processjtapElement(const TDomNode& node) { note("processjtapElement", node); }
-void TVazToSWFHelper::processSlide(const TDomNode& node) { note("processSlide", node); }
-void TVazToSWFHelper::processSlideName(const TDomNode& node) { note("processSlideName", node); }
-void TVazToSWFHelper::processProperty(const TDomNode& node) { note("processProperty", node); }
-void TVazToSWFHelper::processBehaviour(const TDomNode& node) { note("processBehaviour", node); }
-void TVazToSWFHelper::processBevElement(const TDomNode& node) { note("processBevElement", node); }
-void TVazToSWFHelper::processBevSetting(const TDomNode& node) { note("processBevSetting", node); }
-void TVazToSWFHelper::processSwitchValue(const TDomNode& node) { note("processSwitchValue", node); }
-void TVazToSWFHelper::processSnapShot(const TDomNode& node) { note("processSnapShot", node); }
-void TVazToSWFHelper::processFlashScript(const TDomNode& node) { note("processFlashScript", node); }
-void TVazToSWFHelper::processPair(const TDomNode& node) { note("processPair", node); }
-void TVazToSWFHelper::processInternalData(const TDomNode& node) {
-  note("processInternalData", node);
+std::unique_ptr<TSwfElement> TVazToSWFHelper::createElement(const std::string& elementType) {
+  // Image, Text, AdvancedImage, Button, MainNavi, Arrange, XText and Editor
+  // name classes that are not part of the converter yet: no element.
+  if (sameText(elementType, "AdvancedGraphic") || sameText(elementType, "Shape")) {
+    return std::make_unique<TSwfAdvancedGraphicElement>();
+  }
+  return nullptr;
 }
 
-// No movie exists yet, so there is nothing to write; the run then reports that
-// no movie was written.
-void TVazToSWFHelper::completeMovie() {}
+std::unique_ptr<TBehaviour> TVazToSWFHelper::createBehaviour(const std::string& type) {
+  return TBehaviourFactory::create(type);
+}
+
+bool TVazToSWFHelper::existsNeededSettings(const TExecuteSettings& settings, int& width,
+                                           int& height, double& frameRate) {
+  const char* source = "TVazToSWFHelper.existsNeededSettings";
+  int found = 0;
+  try {
+    if (!settings.settings()) throw std::runtime_error("Keine Settings vorhanden");
+    const TNonParsedInfo& info = TNonParsedInfo::getInstance();
+    // The command line's size wins over the document's.
+    auto boardSize = [&](const char* key, int& value) {
+      if (!settings.settings()->Exists(key)) return;
+      if (!tryStrToInt(trim(info.getValue(key)), value)) value = strToInt(trim(settings.getSetting(key)));
+      ++found;
+    };
+    boardSize("boardWidth", width);
+    boardSize("boardHeight", height);
+    if (settings.settings()->Exists("frameRate")) {
+      frameRate = static_cast<double>(strToInt(trim(settings.getSetting("frameRate"))));
+      ++found;
+    }
+  } catch (const EConvertError&) {
+    runLog().addWarnError(1, source, "Ein Setting ist kein Zahlentyp");
+    return false;
+  } catch (const std::exception& e) {
+    runLog().addWarnError(1, source,
+                          std::string("Nicht definierte Exception ist aufgetreten: (") + e.what() + ")");
+    return false;
+  }
+  return found == 3;
+}
+
+void TVazToSWFHelper::processSettings(const TDomNode& node) {
+  std::vector<std::string> v;
+  if (!readAttributes(node, {"key", "value"}, v)) {
+    runLog().addWarnError(1, "TVazToSWFHelper.processSettings",
+                          "Tag falsch deklariert(" + node.nodeName() + ")");
+    return;
+  }
+  if (!v[0].empty() && !v[1].empty()) TExecuteCommands::getInstance().settings().addSetting(v[0], v[1]);
+}
+
+void TVazToSWFHelper::processTimeLine(const TDomNode&) {
+  const TExecuteSettings& settings = TExecuteCommands::getInstance().settings();
+  int width = 0;
+  int height = 0;
+  double frameRate = 0;
+  if (!existsNeededSettings(settings, width, height, frameRate)) return;
+
+  TSwfMovie& timeline = TSwfMovie::getInstance();
+  timeline.createMovie(width, height, frameRate);
+  runLog().addInfo("TVazToSWFHelper.processTimeLine", ">----- Movie wurde erstellt -----<");
+  if (std::unique_ptr<TSwfElement> navigation = createElement("MainNavi")) {
+    timeline.addObject(0, 0, true, std::move(navigation));
+  }
+
+  // Filling the colour must not switch on a background that bgTransparent
+  // switched off; the components read before a failure keep their values.
+  TFlashMovie& movie = *timeline.getFlashMovie();
+  const bool useBackground = movie.UseBackgroundColor;
+  TSWFRGB& colour = movie.BackgroundColor();
+  movie.UseBackgroundColor = useBackground;
+  colour.R = static_cast<uint8_t>(strToInt(settings.getSetting("boardRed")));
+  colour.G = static_cast<uint8_t>(strToInt(settings.getSetting("boardGreen")));
+  colour.B = static_cast<uint8_t>(strToInt(settings.getSetting("boardBlue")));
+}
+
+void TVazToSWFHelper::processLayer(const TDomNode& node) {
+  const char* source = "TVazToSWFHelper.processLayer";
+  std::vector<std::string> v;
+  if (!readAttributes(node, {"name", "level"}, v)) {
+    runLog().addWarnError(1, source, "Benötigtes Attribut nicht deklariert");
+    return;
+  }
+  int level = 0;
+  if (!tryStrToInt(v[1], level)) {
+    runLog().addWarnError(1, source, "Attribut Level ist kein Zahlenwert");
+    return;
+  }
+  if (!node.attribute("visible")) {
+    runLog().addWarnError(1, source, "Benötigtes Attribut nicht deklariert");
+    return;
+  }
+  TExecuteLayer::frameNr = 1;
+  trace(source, "Reset Frame auf 1");
+  TExecuteSlide::duration = 0;
+  trace(source, "Neuer Layer eingefügt");
+}
+
+void TVazToSWFHelper::processSlide(const TDomNode& node) {
+  const char* source = "TVazToSWFHelper.processSlide";
+  const std::optional<std::string> text = node.attribute("duration");
+  if (!text) {
+    runLog().addWarnError(0, source, "Warning: Benötigtes Attribut \"duration\" nicht deklariert");
+    return;
+  }
+  int duration = 0;
+  // A duration outside 0..65535 would wrap and run the slides backwards.
+  if (!tryStrToInt(*text, duration) || duration < 0 || duration > 0xFFFF) {
+    runLog().addWarnError(1, source, "Attribut Duration ist kein Zahlenwert");
+    return;
+  }
+  TExecuteLayer::frameNr = static_cast<uint16_t>(TExecuteLayer::frameNr + TExecuteSlide::duration);
+  trace(source, "FrameNr auf " + std::to_string(TExecuteLayer::frameNr) + " gesetzt");
+  TExecuteSlide::duration = static_cast<uint16_t>(duration);
+  trace(source, "Slide Duration auf " + std::to_string(TExecuteSlide::duration) + " gesetzt");
+  TSwfMovie::getInstance().extendTimeLine(TExecuteLayer::frameNr, TExecuteSlide::duration);
+}
+
+void TVazToSWFHelper::processSlideName(const TDomNode& node) {
+  const std::string name = node.text();
+  trace("TVazToSWFHelper.processSlideName", "Slide Name \"" + name + "\" gesetzt");
+  TExecuteSlideName::slideName = name;
+  TSwfMovie::getInstance().addFrameLabel(name);
+}
+
+void TVazToSWFHelper::processjtapElement(const TDomNode& node) {
+  const std::optional<std::string> type = node.attribute("elementType");
+  if (!type) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processjtapElement",
+                          "Benötigtes Attribut \"elementType\" nicht deklariert");
+    return;
+  }
+  TSwfElement* element = nullptr;
+  if (std::unique_ptr<TSwfElement> created = createElement(*type)) {
+    created->setProperty("slide", TExecuteSlideName::slideName);
+    element = TSwfMovie::getInstance().addObject(TExecuteLayer::frameNr, TExecuteSlide::duration,
+                                                 false, std::move(created));
+  }
+  TExecutejtapElement::currentElement = element;
+}
+
+void TVazToSWFHelper::processProperty(const TDomNode& node) {
+  const std::optional<std::string> name = node.attribute("name");
+  if (!name) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processProperty", kNameWarning);
+    return;
+  }
+  if (TSwfElement* element = TExecutejtapElement::currentElement) element->setProperty(*name, node.text());
+}
+
+void TVazToSWFHelper::processFlashScript(const TDomNode& node) {
+  if (TSwfElement* element = TExecutejtapElement::currentElement) {
+    element->setProperty("FlashScript", node.text());
+  }
+}
+
+void TVazToSWFHelper::processInternalData(const TDomNode& node) {
+  const std::optional<std::string> name = node.attribute("dataName");
+  if (!name) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processInternalData", kNameWarning);
+    return;
+  }
+  if (TSwfElement* element = TExecutejtapElement::currentElement) element->setProperty(*name, node.text());
+}
+
+void TVazToSWFHelper::processSnapShot(const TDomNode& node) {
+  std::vector<std::string> v;
+  if (!readAttributes(node, {"name", "id", "slide"}, v)) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processSnapShot", kNameWarning);
+  }
+}
+
+void TVazToSWFHelper::processBehaviour(const TDomNode& node) {
+  const std::optional<std::string> type = node.attribute("type");
+  if (!type) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processBehaviour", kNameWarning);
+    return;
+  }
+  std::vector<std::string> member;
+  if (const TDomNode first = node.firstChildElement()) readAttributes(first, {"slide", "name", "order"}, member);
+  member.resize(3);
+  std::unique_ptr<TBehaviour> created = createBehaviour(*type);
+  if (!created) return;
+  // Behaviours live until the end of the process, also one dropped below.
+  TBehaviour* behaviour = TBehaviourStore::getInstance().keep(std::move(created));
+  if (member[2] == "0") behaviour->setMaster(member[0] + member[1]);
+  behaviour->setOrder(static_cast<uint8_t>(strToInt(member[2])));
+  if (TExecuteBehaviour* executor = behaviourExecutor()) executor->currentBehaviour = behaviour;
+}
+
+void TVazToSWFHelper::processBevElement(const TDomNode& node) {
+  std::string name = node.attribute("name").value_or("");
+  std::string slide = node.attribute("slide").value_or("");
+  std::string order = node.attribute("order").value_or("");
+  std::string value;
+  if (const TDomNode first = node.firstChildElement()) value = first.attribute("value").value_or("");
+  TBehaviour* behaviour = currentBehaviour();
+  if (!behaviour) return;
+  if (TSwfElement* element = TSwfMovie::getInstance().findElement(slide, name)) {
+    element->attachBehaviour(behaviour, static_cast<uint8_t>(strToInt(order)), value);
+  }
+}
+
+void TVazToSWFHelper::processBevSetting(const TDomNode& node) {
+  const std::optional<std::string> name = node.attribute("name");
+  if (!name) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processBevSetting", kNameWarning);
+    return;
+  }
+  if (TBehaviour* behaviour = currentBehaviour()) behaviour->setProperty(*name, node.text());
+}
+
+void TVazToSWFHelper::processSwitchValue(const TDomNode& node) {
+  std::vector<std::string> v;
+  if (!readAttributes(node, {"property", "value"}, v)) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processSwitchValue", kNameWarning);
+    return;
+  }
+  if (TBehaviour* behaviour = currentBehaviour()) behaviour->setProperty(v[0], v[1]);
+}
+
+void TVazToSWFHelper::processPair(const TDomNode& node) {
+  const std::optional<std::string> name = node.attribute("name");
+  if (!name) {
+    runLog().addWarnError(0, "TVazToSWFHelper.processPair", kNameWarning);
+    return;
+  }
+  if (TBehaviour* behaviour = currentBehaviour()) behaviour->setProperty(*name, node.text());
+}
+
+void TVazToSWFHelper::completeMovie() {
+  // The timeline owns the elements; nothing may point at them afterwards.
+  TExecutejtapElement::currentElement = nullptr;
+  if (TSwfMovie::hasInstance()) TSwfMovie::destroyInstance();
+}

@@ -1,0 +1,172 @@
+// The movie builder: an ordered list of builder objects and tag objects that
+// MakeStream writes, in order, as the body of an SWF movie. Ids are given in
+// creation order; a frame's label and script close it just before ShowFrame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/object.h"
+#include "builder/script.h"
+#include "swf/controls.h"
+#include "swf/swfstream.h"
+
+class TFlashButton;
+class TFlashExternalMovie;
+class TFlashFont;
+class TFlashImage;
+class TFlashPlaceObject;
+class TFlashShape;
+class TFlashSprite;
+class TFlashText;
+
+class TFlashMovie : public TBasedSWFStream {
+ public:
+  // The rectangle is in pixels when systemCoord is set, else in twips.
+  TFlashMovie(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, float fps, bool systemCoord = false);
+  ~TFlashMovie() override;
+
+  bool UseBackgroundColor = false;
+  uint16_t NextCharacterId = 1;
+  int32_t CurrentFrameIndex = -1;  // frame count - 1 after the last ShowFrame
+  std::string FrameLabel;          // label of the frame being built
+
+  // Kind lists; they refer to objects that ObjectList owns.
+  TFlashButtonList ButtonList;
+  TFlashFontList FontList;
+  TFlashImageList ImageList;
+  TFlashShapeList ShapeList;
+  TFlashSpriteList SpriteList;
+  TFlashTextList TextList;
+
+  // The colour of the SetBackgroundColor tag, black when first asked for.
+  // Every call switches the tag on; a caller that only fills the colour
+  // clears UseBackgroundColor afterwards.
+  TSWFRGB& BackgroundColor();
+  // Script of the frame being built, created on first use.
+  TFlashActionScript& FrameActions();
+  bool HasFrameActions() const { return frameActions_ != nullptr; }
+
+  // ---- objects --------------------------------------------------------------------------
+
+  // Everything that is written, in writing order.
+  const std::vector<std::unique_ptr<TBasedSWFObject>>& ObjectList() const { return objects_; }
+  size_t ObjectCount() const { return objects_.size(); }
+  TBasedSWFObject* Object(size_t index) const { return objects_.at(index).get(); }
+  int IndexOfObject(const TBasedSWFObject* obj) const;
+  // Keeps a definition ahead of its user: when both are in ObjectList and
+  // user stands before definition, definition moves to user's index (user
+  // and everything after it move back one place). Returns whether it moved.
+  bool MoveObjectBefore(const TBasedSWFObject* definition, const TBasedSWFObject* user);
+
+  // Appends any object; the movie owns it from now on.
+  TBasedSWFObject* AddObject(std::unique_ptr<TBasedSWFObject> obj);
+  template <class T>
+  T* AddObject(std::unique_ptr<T> obj) {
+    T* p = obj.get();
+    AddObject(std::unique_ptr<TBasedSWFObject>(std::move(obj)));
+    return p;
+  }
+  // AddObject, then SetOwner(this), then the next id when assignId.
+  template <class T>
+  T* AddIDObject(std::unique_ptr<T> obj, bool assignId) {
+    T* p = obj.get();
+    AddObject(std::unique_ptr<TBasedSWFObject>(std::move(obj)));
+    p->SetOwner(this);
+    if (assignId) p->SetCharacterId(TakeNextId());
+    return p;
+  }
+  // What the adding operations share: gives obj the next id, appends it and
+  // enters it into its kind list. Throws, adding nothing, when ids run out.
+  template <class T>
+  T* RegisterObject(std::unique_ptr<T> obj, TFlashObjectList& kindList) {
+    uint16_t id = TakeNextId();
+    T* p = obj.get();
+    p->SetCharacterId(id);
+    AddObject(std::unique_ptr<TBasedSWFObject>(std::move(obj)));
+    kindList.Add(p);
+    return p;
+  }
+  // The id for the next object; throws ESWFFormatError once all 65535 are used.
+  uint16_t TakeNextId();
+
+  // Shapes, in movie units. The given shape is taken over (a new empty one
+  // when none is given).
+  TFlashShape* AddShape(std::unique_ptr<TFlashShape> shape = nullptr);
+  // Outline from (x1, y1): right, down, left, up.
+  TFlashShape* AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The ellipse inscribed in the box.
+  TFlashShape* AddEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // Two circles around (x, y): the larger radius, then the smaller.
+  TFlashShape* AddRing(int32_t x, int32_t y, int32_t r1, int32_t r2);
+
+  // An image, loaded first when a file name is given (a file that cannot be
+  // loaded throws and adds nothing).
+  TFlashImage* AddImage(const std::string& fileName = "");
+
+  TFlashSprite* AddSprite();
+  // The converter passes (false, true): a DefineButton2 that is not a menu.
+  TFlashButton* AddButton(bool trackAsMenu = false, bool advanced = true);
+
+  TFlashPlaceObject* PlaceObject(TFlashVisualObject* obj, uint16_t depth);
+  // RemoveObject (id and depth) when obj is given, else RemoveObject2.
+  void RemoveObject(uint16_t depth, const TFlashIDObject* obj = nullptr);
+  TSWFExportAssets* ExportAssets(const std::string& name, uint16_t characterId);
+
+  // Closes the frame being built: its label, its script, then count
+  // ShowFrame tags (0 counts as 1).
+  void ShowFrame(uint16_t count = 1);
+
+  // ---- foreign movies ----------------------------------------------------------------------
+
+  // Reads a movie from stream and includes it (modes: see TFlashExternalMovie).
+  TFlashExternalMovie* AddExternalMovie(TStream& stream, uint8_t mode, bool renumberIds);
+  TFlashExternalMovie* IncludeExternalMovie(std::unique_ptr<TFlashExternalMovie> ext, uint8_t mode,
+                                            bool renumberIds);
+
+  // Builds BodyStream from ObjectList; raises Version to what the objects need.
+  void MakeStream() override;
+
+ private:
+  friend class TFlashExternalMovie;
+  std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
+  std::unique_ptr<TSWFRGB> backgroundColor_;
+  std::unique_ptr<TFlashActionScript> frameActions_;
+  uint16_t externalFrames_ = 0;  // ShowFrame tags written by included movies during MakeStream
+};
+
+// A foreign SWF movie whose tags are copied into this movie where the object
+// stands in ObjectList.
+class TFlashExternalMovie : public TFlashIDObject {
+ public:
+  enum TIncludeMode : uint8_t {
+    // Everything but End, SetBackgroundColor, Protect and the debugger tags;
+    // its frames become frames of this movie.
+    IncludeFrames = 0,
+    // As IncludeFrames, without ShowFrame and the display-list tags.
+    IncludeDefinitions = 1,
+    // As IncludeFrames, without ShowFrame: all its content lands in the frame being built.
+    IncludeIntoFrame = 2,
+    // Definitions at top level; its timeline becomes a sprite with this object's id.
+    IncludeAsSprite = 3,
+  };
+
+  // Loads the movie; a stream that is not an SWF leaves the reader empty.
+  TFlashExternalMovie(TFlashMovie* owner, TStream& stream);
+  ~TFlashExternalMovie() override;
+
+  uint8_t IncludeMode = IncludeFrames;
+  std::unique_ptr<TSWFStreamReader> Reader;
+  std::unique_ptr<TFlashSprite> Sprite;  // IncludeAsSprite only
+
+  // Tags that define a character id, plus the assets of parsed ImportAssets.
+  uint16_t CountDefinitions() const;
+  // Renumbers the read movie's characters from base on; returns the next free id.
+  uint16_t RenumberIDs(uint16_t base);
+
+  void Assign(const TBasedSWFObject& source) override;
+  void WriteToStream(TBitsEngine& be) override;
+};

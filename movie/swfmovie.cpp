@@ -1,0 +1,203 @@
+#include "movie/swfmovie.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "app/mainform.h"
+#include "builder/movie.h"
+#include "common/convert.h"
+#include "common/log.h"
+#include "common/settings.h"
+#include "elements/element.h"
+#include "movie/packaging.h"
+#include "resources/engine_data.h"
+#include "swf/stream.h"
+
+namespace {
+
+std::unique_ptr<TSwfMovie>& instanceSlot() {
+  static std::unique_ptr<TSwfMovie> instance;
+  return instance;
+}
+
+void trace(const std::string& source, const std::string& text) {
+  TWarnErrorLog::getInstance().addInfo(source, ">------ " + text + " ------<");
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The engine movie stays readable for the whole process.
+TMemoryStream& engineStream() {
+  static TMemoryStream stream(kEngineMovie, kEngineMovieSize);
+  stream.Seek(0);
+  return stream;
+}
+
+// Settings booleans read the platform's way; anything unreadable is false.
+bool settingIsTrue(const std::string& key) {
+  try {
+    return strToBool(TNonParsedInfo::getInstance().getValue(key));
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+TSwfMovie& TSwfMovie::getInstance() {
+  auto& slot = instanceSlot();
+  if (!slot) slot = std::make_unique<TSwfMovie>();
+  return *slot;
+}
+
+bool TSwfMovie::hasInstance() { return instanceSlot() != nullptr; }
+
+void TSwfMovie::destroyInstance() {
+  // Taken out first: whatever complete() does, the timeline goes.
+  std::unique_ptr<TSwfMovie> movie = std::move(instanceSlot());
+  if (movie) movie->complete();
+}
+
+TSwfMovie::TSwfMovie() = default;
+
+TSwfMovie::~TSwfMovie() = default;
+
+void TSwfMovie::createMovie(int width, int height, double frameRate) {
+  TMemoryStream& engine = engineStream();
+  movie_.reset();
+  movie_ = std::make_unique<TFlashMovie>(0, 0, width * 20, height * 20,
+                                         static_cast<float>(frameRate), false);
+  movie_->SetCompressed(true);
+  movie_->SetSystemCoord(true);
+  movie_->UseBackgroundColor = !settingIsTrue("bgTransparent");
+  movie_->SetVersion(8);
+  extendTimeLine(1, 1);
+  movie_->AddExternalMovie(engine, 2, true);
+}
+
+void TSwfMovie::extendTimeLine(uint16_t frame, uint16_t duration) {
+  const char* source = "TSwfMovie.extendTimeLine";
+  trace(source, "extendTimeLine: TimeLineObjList.Count=" + std::to_string(objects_.size()));
+  trace(source, "extendTimeLine: frame=" + std::to_string(frame));
+  trace(source, "extendTimeLine: duration=" + std::to_string(duration));
+  const auto last = static_cast<uint16_t>(frame + duration - 1);
+  if (last < frame) return;
+  while (removals_.size() < last) removals_.emplace_back();
+  while (objects_.size() < last) objects_.emplace_back();
+}
+
+TSwfElement* TSwfMovie::addObject(uint16_t frame, uint16_t duration, bool longLife,
+                                  std::unique_ptr<TSwfElement> element) {
+  const char* source = "TSwfMovie.addObject";
+  TSwfElement* const raw = element.get();
+  if (!raw) return nullptr;
+  try {
+    if (longLife) {
+      trace(source, "LongLife Objekt in Frame: 0 einfügen");
+      if (objects_.empty()) throw std::out_of_range("no frame 1");
+      objects_[0].push_back(std::move(element));
+      return raw;
+    }
+    trace(source, "Objekt in Frame: " + std::to_string(frame) + "  einfügen");
+    if (movie_) movie_->FrameLabel = raw->getSlide();
+    const size_t index = static_cast<size_t>(frame) - 1;
+    if (frame == 0 || index >= objects_.size()) throw std::out_of_range("no such frame");
+    auto& list = objects_[index];
+    if (raw->getMakeRank() == 5) {
+      list.insert(list.begin(), std::move(element));
+    } else {
+      list.push_back(std::move(element));
+    }
+    trace(source, "Objekt in Frame: " + std::to_string(frame) + "  eingefügt");
+    // Duration 0: the element stays from its frame to the end of the movie.
+    if (duration > 0) {
+      const size_t removal = static_cast<size_t>(frame) + duration - 2;
+      if (removal >= removals_.size()) throw std::out_of_range("no such removal frame");
+      removals_[removal].push_back(raw);
+      trace(source, "Objekt in Frame: " + std::to_string(frame + duration) + "  zum löschen markiert");
+    }
+  } catch (...) {
+    trace(source, "!!!! Objekt einfügen nicht möglich !!!!");
+    if (element) strays_.push_back(std::move(element));
+  }
+  return raw;
+}
+
+void TSwfMovie::addFrameLabel(const std::string& text) { labels_.push_back(text); }
+
+TSwfElement* TSwfMovie::findElement(const std::string& slide, const std::string& name) const {
+  const char* source = "TSwfMovie.findElement";
+  try {
+    for (const auto& entry : objects_) {
+      trace(source, "!!!! Durchlaufe Elementliste !!!!");
+      for (const auto& element : entry) {
+        const std::string line =
+            "!!!! Objekt mit name: " + element->getName() + " auf Slide: " + element->getSlide();
+        trace(source, line + " !!!!");
+        if (sameText(name, element->getName()) && sameText(slide, element->getSlide())) {
+          trace(source, line + " gefunden !!!!");
+          return element.get();
+        }
+      }
+    }
+  } catch (...) {
+    // Reported below like a failed search.
+  }
+  trace(source, "!!!! Element finden nicht möglich !!!!");
+  return nullptr;
+}
+
+std::vector<TSwfElement*> TSwfMovie::frameElements(size_t index) const {
+  std::vector<TSwfElement*> list;
+  for (const auto& element : objects_.at(index)) list.push_back(element.get());
+  return list;
+}
+
+void TSwfMovie::writeFrames() {
+  if (!movie_) return;
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    if (i > 0) {
+      try {
+        for (TSwfElement* element : removals_[i - 1]) element->removeFromMovie(*movie_);
+      } catch (...) {
+        // The frame's remaining removals are dropped; its making goes on.
+      }
+    }
+    auto& entry = objects_[i];
+    for (size_t k = entry.size(); k-- > 0;) {
+      try {
+        if (entry[k]->needsMake()) entry[k]->makeandpplace(*movie_, this);
+      } catch (const std::exception& e) {
+        // The element is missing from the movie; the others are made.
+        TWarnErrorLog::getInstance().addWarnError(
+            1, "TSwfMovie.writeFrames",
+            "Element " + entry[k]->getFullName() + " nicht erstellt: " + e.what());
+      } catch (...) {
+        TWarnErrorLog::getInstance().addWarnError(
+            1, "TSwfMovie.writeFrames", "Element " + entry[k]->getFullName() + " nicht erstellt");
+      }
+    }
+    if (i < labels_.size()) movie_->FrameLabel = labels_[i];
+    movie_->ShowFrame(1);
+  }
+}
+
+void TSwfMovie::complete() {
+  if (completed_) return;
+  completed_ = true;
+  if (!movie_) return;
+  writeFrames();
+  movie_->MakeStream();
+  const TNonParsedInfo& info = TNonParsedInfo::getInstance();
+  const std::string swfFile = info.getValue("SwfFile");
+  movie_->SaveToFile(swfFile);
+  packageMovie(swfFile, info.getValue("Format"), TMainForm::getInstance().programDirectory());
+  removeTemporaryFiles(swfFile);
+}

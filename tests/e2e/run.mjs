@@ -1,0 +1,405 @@
+#!/usr/bin/env node
+// End-to-end tests: the converter turns the bundled examples into movies,
+// and the movies are played in Ruffle inside headless Chromium. Checks the
+// colours at known places (screenshot probes), dragging with the constraint
+// behaviours, the HTML page, the projector layout, that every movie parses
+// and that no run leaves its temporary pictures beside the output.
+//
+//   node run.mjs --vaz2swf PATH [--only NAME,...] [--keep]
+//
+// Exit code 0 when every case passes, 1 otherwise.
+import { spawnSync } from "node:child_process";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromiumPath, openMovie, playDir, shutdown } from "../play/lib/player.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "../..");
+const examples = join(root, "examples");
+
+function usage(msg) {
+  console.error(`run: ${msg}\nusage: node run.mjs --vaz2swf PATH [--only NAME,...] [--keep]`);
+  process.exit(2);
+}
+
+const args = process.argv.slice(2);
+const opt = { vaz2swf: null, only: null, keep: false };
+for (let i = 0; i < args.length; i++) {
+  const a = args[i];
+  const val = () => (i + 1 < args.length ? args[++i] : usage(`${a} needs a value`));
+  if (a === "--vaz2swf") opt.vaz2swf = resolve(val());
+  else if (a === "--only") opt.only = val().split(",");
+  else if (a === "--keep") opt.keep = true;
+  else usage(`unknown option ${a}`);
+}
+if (!opt.vaz2swf) usage("--vaz2swf is required");
+
+const work = mkdtempSync(join(tmpdir(), "vaz-e2e-"));
+
+// ---- converting ---------------------------------------------------------------------
+
+// Copies an example folder to a fresh place: the conversion writes beside the
+// presentation and removes its picture folder there.
+function copyExample(name, into = join(work, name)) {
+  rmSync(into, { recursive: true, force: true });
+  cpSync(join(examples, name), into, { recursive: true });
+  return into;
+}
+
+// Runs the converter; returns { status, stdout, stderr, log }.
+function convert(program, vaz, outName, format = "s", extra = []) {
+  const log = join(dirname(vaz), `${outName}.log`);
+  const r = spawnSync(program, [`-f=${vaz}`, `-o=${outName}`, `-t=${format}`, "-l=en", "-m=embedded_xpc", `-g=${log}`, ...extra], {
+    encoding: "latin1",
+    timeout: 120000,
+  });
+  return { status: r.status, stdout: r.stdout, stderr: r.stderr, log: existsSync(log) ? readFileSync(log, "latin1") : "" };
+}
+
+function swfcheck(file) {
+  const r = spawnSync(process.execPath, [join(playDir, "swfcheck.mjs"), file], { encoding: "utf8", timeout: 60000 });
+  return r.status === 0 ? [] : [(r.stderr || r.stdout || `exit ${r.status}`).trim()];
+}
+
+// ---- checking -------------------------------------------------------------------------
+
+class Check {
+  constructor(name) {
+    this.name = name;
+    this.failures = [];
+  }
+  ok(cond, what) {
+    if (!cond) this.failures.push(what);
+    return !!cond;
+  }
+  eq(got, want, what) {
+    return this.ok(JSON.stringify(got) === JSON.stringify(want), `${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+  }
+  // A converted movie: written, exit 0, parses, nothing temporary left.
+  converted(run, file) {
+    if (!this.ok(run.status === 0, `converter exit ${run.status}: ${run.stderr.trim()}\n${run.log.split("\r\n").slice(-15).join("\n")}`)) return false;
+    if (!this.ok(existsSync(file), `${file} not written`)) return false;
+    for (const p of swfcheck(file)) this.failures.push(`swfcheck: ${p}`);
+    this.clean(dirname(file));
+    return true;
+  }
+  clean(dir) {
+    this.ok(!existsSync(join(dir, "ausgabe.bmp")), `ausgabe.bmp left in ${dir}`);
+    this.ok(!existsSync(join(dir, "vaz_img_vaz")), `vaz_img_vaz left in ${dir}`);
+  }
+  // Colour within tol per channel.
+  colour(got, want, what, tol = 24) {
+    const ok = got.length === 3 && got.every((c, i) => Math.abs(c - want[i]) <= tol);
+    return this.ok(ok, `${what}: got rgb(${got}), want about rgb(${want})`);
+  }
+  notColour(got, want, what, tol = 40) {
+    const close = got.every((c, i) => Math.abs(c - want[i]) <= tol);
+    return this.ok(!close, `${what}: rgb(${got}) is still about rgb(${want})`);
+  }
+}
+
+async function probe(check, movie, points) {
+  for (const [x, y, want, what, tol] of points) check.colour(await movie.pixel(x, y), want, `${what} at (${x}, ${y})`, tol);
+}
+
+async function noPlayErrors(check, movie) {
+  const errors = await movie.errors();
+  check.eq(errors, [], "player errors");
+}
+
+// ---- the cases ----------------------------------------------------------------------------
+
+const OFF_WHITE = [255, 255, 240];
+const WHITE = [255, 255, 255];
+
+const cases = {
+  // Every fill mode, outlines, opacity and rotation at the right places.
+  async shapes(check) {
+    const dir = copyExample("shapes");
+    const swf = join(dir, "shapes.swf");
+    if (!check.converted(convert(opt.vaz2swf, join(dir, "shapes.vaz"), "shapes"), swf)) return;
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      check.eq([movie.width, movie.height], [1024, 768], "stage size");
+      await probe(check, movie, [
+        [179, 173, [220, 40, 40], "Solid: red fill"],
+        [48, 173, [0, 0, 0], "Solid: black 3-pixel outline"],
+        [25, 173, OFF_WHITE, "background left of Solid"],
+        [370, 173, [0, 0, 255], "Linear: blue at the start of the gradient", 40],
+        [600, 173, [255, 255, 255], "Linear: white at its end", 40],
+        [794, 173, [255, 200, 0], "Sun: yellow in the middle", 30],
+        [672, 83, OFF_WHITE, "Sun: background in the box corner outside the ellipse"],
+        [179, 518, [128, 128, 220], "Ghost: blue at 50 % over the background", 30],
+        [487, 499, [0, 150, 0], "Tilted: green in the middle"],
+        [487, 405, [0, 150, 0], "Tilted: green towards the top corner of the diamond"],
+        [418, 430, OFF_WHITE, "Tilted: the unturned corner is empty"],
+      ]);
+      const [r, g, b] = await movie.pixel(794, 173 + 90);
+      check.ok(g < 170 && r > 200 && b < 60, `Sun: orange towards the rim, got rgb(${r},${g},${b})`);
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
+  // A snapshot picture fills its element's box; a missing picture leaves
+  // the box invisible; the picture folder is gone afterwards.
+  async snapshot(check) {
+    const dir = copyExample("snapshot");
+    const swf = join(dir, "snapshot.swf");
+    check.ok(existsSync(join(dir, "vaz_img_vaz", "Pictures_ses_Photo.png")), "example picture present before the run");
+    if (!check.converted(convert(opt.vaz2swf, join(dir, "snapshot.vaz"), "snapshot"), swf)) return;
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      await probe(check, movie, [
+        [300, 400, [200, 30, 160], "Photo: magenta left half"],
+        [520, 400, [30, 160, 200], "Photo: teal right half"],
+        [410, 460, WHITE, "Photo: white bar across the middle"],
+        [190, 400, WHITE, "background left of Photo"],
+        [800, 175, WHITE, "Missing: no picture, nothing to see"],
+        [800, 525, [40, 120, 200], "Frame: blue rectangle"],
+      ]);
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
+  // Dragging with every constraint behaviour.
+  async constraints(check) {
+    const dir = copyExample("constraints");
+    const swf = join(dir, "constraints.swf");
+    if (!check.converted(convert(opt.vaz2swf, join(dir, "constraints.vaz"), "constraints"), swf)) return;
+    const BLUE = [30, 80, 220], PURPLE = [150, 50, 200], RED = [200, 30, 30], ORANGE = [240, 140, 0];
+    const GREEN = [0, 160, 0], TEAL = [0, 150, 150], BROWN = [140, 80, 20], YELLOW = [230, 200, 0];
+    const PINK = [230, 60, 150], GREY = [90, 90, 90];
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      await probe(check, movie, [
+        [90, 90, BLUE, "HSlider at rest"], [330, 90, PURPLE, "VSlider at rest"],
+        [100, 340, RED, "Boss at rest"], [190, 330, ORANGE, "Mate at rest"],
+        [430, 330, GREEN, "Leader at rest"], [550, 330, TEAL, "Follower at rest"],
+        [90, 590, BROWN, "Dozer at rest"], [190, 590, YELLOW, "Crate at rest"],
+        [530, 590, PINK, "Runner at rest"], [655, 600, GREY, "Wall"],
+      ]);
+
+      // A horizontal restriction: a diagonal drag moves along the line only.
+      await movie.mouse.drag([90, 90], [190, 150], { steps: 10 });
+      await probe(check, movie, [[190, 90, BLUE, "HSlider moved right on its line"], [90, 90, WHITE, "HSlider left its place"]]);
+      check.notColour(await movie.pixel(190, 150), BLUE, "HSlider must not leave its line");
+
+      // A vertical one.
+      await movie.mouse.drag([330, 90], [400, 190], { steps: 10 });
+      await probe(check, movie, [[330, 190, PURPLE, "VSlider moved down on its line"]]);
+      check.notColour(await movie.pixel(400, 190), PURPLE, "VSlider must not leave its line");
+
+      // A group moves together.
+      await movie.mouse.drag([100, 340], [100, 440], { steps: 10 });
+      await probe(check, movie, [[100, 440, RED, "Boss moved down"], [190, 430, ORANGE, "Mate moved down with Boss"], [190, 330, WHITE, "Mate left its place"]]);
+
+      // Sync turns the master's move by 90 degrees: right becomes down.
+      await movie.mouse.drag([430, 330], [510, 330], { steps: 8 });
+      await movie.waitFrames(2);
+      await probe(check, movie, [[510, 330, GREEN, "Leader moved right"], [550, 410, TEAL, "Follower moved down by as much"], [550, 330, WHITE, "Follower left its place"]]);
+
+      // Push: Dozer shoves Crate ahead of it.
+      await movie.mouse.drag([90, 590], [240, 590], { steps: 15 });
+      await probe(check, movie, [[240, 590, BROWN, "Dozer moved right"], [300, 590, YELLOW, "Crate pushed ahead of Dozer"]]);
+
+      // A wall stops the runner at its face.
+      await movie.mouse.drag([530, 590], [730, 590], { steps: 20 });
+      await probe(check, movie, [[620, 590, PINK, "Runner up against the wall"], [655, 600, GREY, "Wall still in place"]]);
+      check.notColour(await movie.pixel(700, 590), PINK, "Runner must not pass the wall");
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
+  // The HTML page plays the movie with a local Ruffle, and never reaches the
+  // network for it; without the local copy it tries the public one.
+  async html(check) {
+    const dir = copyExample("constraints", join(work, "html"));
+    const run = convert(opt.vaz2swf, join(dir, "constraints.vaz"), "constraints", "h");
+    const page = join(dir, "constraints.html");
+    if (!check.converted(run, join(dir, "constraints.swf"))) return;
+    if (!check.ok(existsSync(page), "constraints.html not written")) return;
+    const html = readFileSync(page, "latin1");
+    check.ok(!/__(TITLE|FILENAME|WIDTH|HEIGHT)__/.test(html), "placeholders left in the page");
+    check.ok(html.includes('data-movie="constraints.swf"') && html.includes("width: 1024px; height: 768px"), "movie name and board size in the page");
+
+    const ruffle = join(playDir, "node_modules", "@ruffle-rs", "ruffle");
+    const withLocal = await playPage(dir, "constraints.html", { ruffle });
+    check.eq(withLocal.outside, [], "requests outside the machine");
+    check.ok(withLocal.playing, `the page's player did not start: ${withLocal.problem}`);
+    if (withLocal.playing) {
+      check.colour(withLocal.pixels[0], [30, 80, 220], "page: HSlider at (90, 90)");
+      check.colour(withLocal.pixels[1], [255, 255, 255], "page: background at (20, 20)");
+    }
+    check.eq(withLocal.errors, [], "page errors");
+
+    const withoutLocal = await playPage(dir, "constraints.html", { ruffle: null });
+    check.ok(withoutLocal.outside.some((u) => u.startsWith("https://unpkg.com/@ruffle-rs/ruffle")), `no fall-back to the public Ruffle: ${withoutLocal.outside}`);
+    check.ok(/Ruffle could not be loaded/.test(withoutLocal.problem), `no message without Ruffle: "${withoutLocal.problem}"`);
+  },
+
+  // Projector: the user's player (a stand-in here) + movie + mark + size.
+  async projector(check) {
+    const dir = copyExample("shapes", join(work, "projector"));
+    const bin = join(work, "projector-bin");
+    mkdirSync(bin, { recursive: true });
+    const program = join(bin, "vaz2swf");
+    copyFileSync(opt.vaz2swf, program);
+    spawnSync("chmod", ["+x", program]);
+    const player = Buffer.from("MZ stand-in for SAFlashPlayer.exe\0\x01\x02", "latin1");
+    writeFileSync(join(bin, "SAFlashPlayer.exe"), player);
+    const run = convert(program, join(dir, "shapes.vaz"), "shapes", "e");
+    const exe = join(dir, "shapes.exe");
+    check.eq(run.status, 0, `converter exit (${run.stderr.trim()})`);
+    check.ok(!existsSync(join(dir, "shapes.swf")), "the SWF is removed once the projector is made");
+    check.clean(dir);
+    if (!check.ok(existsSync(exe), "shapes.exe not written")) return;
+    const bytes = readFileSync(exe);
+    const size = bytes.readUInt32LE(bytes.length - 4);
+    check.eq(bytes.subarray(0, player.length).equals(player), true, "projector starts with the player");
+    check.eq(bytes.readUInt32LE(bytes.length - 8), 0xfa123456, "projector mark");
+    check.eq(player.length + size + 8, bytes.length, "player + movie + 8 bytes");
+    const swf = join(dir, "inner.swf");
+    writeFileSync(swf, bytes.subarray(player.length, player.length + size));
+    check.eq(bytes.subarray(player.length, player.length + 3).toString("latin1"), "CWS", "compressed movie inside");
+    for (const p of swfcheck(swf)) check.failures.push(`inner movie: ${p}`);
+
+    // Without the player the run ends before converting, with status 2.
+    rmSync(join(bin, "SAFlashPlayer.exe"));
+    const missing = convert(program, join(dir, "shapes.vaz"), "again", "e");
+    check.eq(missing.status, 2, "exit without a player");
+    check.ok(/SAFlashPlayer\.exe could not be found/.test(missing.stderr), `message without a player: ${missing.stderr.trim()}`);
+  },
+
+  // No movie, exit 1: a document without its frame rate setting.
+  async nomovie(check) {
+    const dir = join(work, "nomovie");
+    mkdirSync(dir, { recursive: true });
+    const vaz = join(dir, "broken.vaz");
+    writeFileSync(vaz, readFileSync(join(examples, "shapes", "shapes.vaz"), "utf8").replace(/<Settings key="frameRate"[^>]*\/>/, ""));
+    const run = convert(opt.vaz2swf, vaz, "broken");
+    check.eq(run.status, 1, "exit without a movie");
+    check.ok(!existsSync(join(dir, "broken.swf")), "no movie written");
+    check.ok(run.log.length > 0, "the run log is written");
+  },
+};
+
+// ---- the HTML page in Chromium -----------------------------------------------------------
+
+const MIME = { ".html": "text/html; charset=latin1", ".js": "text/javascript", ".wasm": "application/wasm", ".swf": "application/x-shockwave-flash", ".map": "application/json" };
+
+// Serves dir (and ruffle/ from the given folder, when given) on loopback;
+// opens the page; blocks and records every request that leaves the machine.
+async function playPage(dir, name, { ruffle }) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    let base = dir;
+    let rel = path.slice(1);
+    if (rel.startsWith("ruffle/")) {
+      if (!ruffle) { res.writeHead(404); res.end(); return; }
+      base = ruffle;
+      rel = rel.slice("ruffle/".length);
+    }
+    const file = join(base, normalize(rel));
+    if (!file.startsWith(base + sep) || !existsSync(file) || !statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { "content-type": MIME[extname(file)] || "application/octet-stream", "cache-control": "no-store" });
+    res.end(readFileSync(file));
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  const port = server.address().port;
+  const { chromium } = createRequire(join(playDir, "package.json"))("playwright-core");
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update"] });
+  const result = { playing: false, pixels: [], outside: [], errors: [], problem: "" };
+  try {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 });
+    await context.route("**/*", (route) => {
+      const url = route.request().url();
+      if (url.startsWith(`http://127.0.0.1:${port}/`)) return route.continue();
+      result.outside.push(url);
+      return route.abort();
+    });
+    const page = await context.newPage();
+    page.on("pageerror", (e) => result.errors.push(String(e.message || e)));
+    await page.goto(`http://127.0.0.1:${port}/${encodeURIComponent(name)}`);
+    const deadline = Date.now() + 30000;
+    while (Date.now() < deadline) {
+      const state = await page.evaluate(() => {
+        const p = document.getElementById("player");
+        const api = p && (p.ruffle ? p.ruffle() : p);
+        const problem = document.getElementById("problem");
+        return { playing: !!(api && api.readyState === 2 && api.isPlaying), problem: problem ? problem.textContent : "" };
+      });
+      result.problem = state.problem;
+      if (state.playing || state.problem) { result.playing = state.playing; break; }
+      await new Promise((ok) => setTimeout(ok, 100));
+    }
+    if (result.playing) {
+      // Hide the player's own dialogs and wait until the movie has drawn.
+      await page.evaluate(() => {
+        const root = document.getElementById("player").shadowRoot;
+        if (root) { const s = document.createElement("style"); s.textContent = ".modal, #hardware-acceleration-modal { display: none !important; }"; root.appendChild(s); }
+      });
+      for (let i = 0; i < 50; i++) {
+        result.pixels = [];
+        for (const [x, y] of [[90, 90], [20, 20]]) {
+          const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+          result.pixels.push(await page.evaluate(async (b64) => {
+            const img = new Image();
+            img.src = `data:image/png;base64,${b64}`;
+            await img.decode();
+            const c = document.createElement("canvas");
+            c.width = c.height = 1;
+            const g = c.getContext("2d");
+            g.drawImage(img, 0, 0);
+            return Array.from(g.getImageData(0, 0, 1, 1).data.slice(0, 3));
+          }, png.toString("base64")));
+        }
+        if (result.pixels[0][2] > 150 && result.pixels[0][0] < 100) break;
+        await new Promise((ok) => setTimeout(ok, 200));
+      }
+    }
+  } finally {
+    await browser.close().catch(() => {});
+    server.close();
+  }
+  return result;
+}
+
+// ---- main -------------------------------------------------------------------------------------
+
+let failed = 0;
+try {
+  if (!existsSync(opt.vaz2swf)) usage(`${opt.vaz2swf} does not exist`);
+  for (const [name, fn] of Object.entries(cases)) {
+    if (opt.only && !opt.only.includes(name)) continue;
+    const check = new Check(name);
+    const started = Date.now();
+    try {
+      await fn(check);
+    } catch (e) {
+      check.failures.push(`exception: ${e.stack || e}`);
+    }
+    const secs = ((Date.now() - started) / 1000).toFixed(1);
+    if (check.failures.length) {
+      failed++;
+      console.log(`FAIL ${name} (${secs} s)`);
+      for (const f of check.failures) console.log(`  - ${f}`);
+    } else {
+      console.log(`ok   ${name} (${secs} s)`);
+    }
+  }
+} finally {
+  await shutdown();
+  if (!opt.keep) rmSync(work, { recursive: true, force: true });
+  else console.log(`work folder kept: ${work}`);
+}
+process.exit(failed ? 1 : 0);
