@@ -35,7 +35,7 @@ int64_t RoundDiv(int64_t num, int64_t den) {
 // no double can overflow the conversion (NaN gives 0).
 int64_t RoundEven(double v) {
   constexpr double kLimit = 1e15;
-  if (!(v == v)) return 0;
+  if (std::isnan(v)) return 0;
   return static_cast<int64_t>(std::nearbyint(std::clamp(v, -kLimit, kLimit)));
 }
 

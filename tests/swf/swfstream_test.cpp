@@ -181,8 +181,11 @@ Bytes SampleBody() {
 }
 
 Bytes MovieWithBody(const Bytes& body, uint8_t version = 8) {
-  Bytes file = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x02, 0x00};
-  file.insert(file.end(), body.begin(), body.end());
+  const uint8_t header[] = {'F', 'W', 'S', version, 0, 0, 0, 0, 0x00, 0x00, 0x0C, 0x02, 0x00};
+  Bytes file;
+  file.reserve(sizeof header + body.size());
+  file.assign(header, header + sizeof header);
+  for (uint8_t b : body) file.push_back(b);
   uint32_t n = static_cast<uint32_t>(file.size());
   for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<uint8_t>(n >> (8 * i));
   return file;
