@@ -14,7 +14,8 @@ namespace {
 
 // The ellipse constants are multiplied in 64-bit-mantissa precision; that is
 // what makes every truncation equal the exact decimal product.
-static_assert(std::numeric_limits<long double>::digits >= 64, "extended precision needed for ellipses");
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "extended precision needed for ellipses");
 
 constexpr int64_t kMaxEdgeDelta = 65535;  // 17 signed bits
 
@@ -148,7 +149,8 @@ class TDashWalk {
       qx = x;
       qy = y;
       if (drawing_) {
-        if (std::abs(S) >= 20 && std::abs(U) >= 20 && s >= 100 && kx + ky != 0 && FitsEdge(kx, ky, S - kx, U - ky)) {
+        if (std::abs(S) >= 20 && std::abs(U) >= 20 && s >= 100 && kx + ky != 0 &&
+            FitsEdge(kx, ky, S - kx, U - ky)) {
           auto rec = std::make_unique<TSWFCurvedEdgeRecord>();
           rec->ControlX = Narrow(kx);
           rec->ControlY = Narrow(ky);
@@ -227,7 +229,8 @@ class TDashWalk {
 
 // ---- TFlashEdges ----------------------------------------------------------------------------
 
-TFlashEdges::TFlashEdges(TSWFShapeRecords& records, TFlashMovie* owner) : Records(&records), Owner(owner) {
+TFlashEdges::TFlashEdges(TSWFShapeRecords& records, TFlashMovie* owner)
+    : Records(&records), Owner(owner) {
   LastStyleChange()->StateFillStyle1 = true;
 }
 
@@ -273,7 +276,8 @@ void TFlashEdges::MoveDelta(int32_t dx, int32_t dy) {
 
 TSWFStraightEdgeRecord* TFlashEdges::AddLine(int64_t dx, int64_t dy) {
   if (dx == 0 && dy == 0) return nullptr;
-  const int64_t n = std::max(CeilDiv(std::abs(dx), kMaxEdgeDelta), CeilDiv(std::abs(dy), kMaxEdgeDelta));
+  const int64_t n =
+      std::max(CeilDiv(std::abs(dx), kMaxEdgeDelta), CeilDiv(std::abs(dy), kMaxEdgeDelta));
   TSWFStraightEdgeRecord* last = nullptr;
   for (int64_t g = 1; g <= n; ++g) {
     const int64_t px = RoundDiv(dx * g, n) - RoundDiv(dx * (g - 1), n);
@@ -303,7 +307,8 @@ TSWFStraightEdgeRecord* TFlashEdges::LineTo(int32_t x, int32_t y) {
 
 TSWFCurvedEdgeRecord* TFlashEdges::AddCurve(int64_t cx, int64_t cy, int64_t ax, int64_t ay) {
   // Curves that are straight lines go through the line splitter.
-  if ((cx == 0 && cy == 0) || (ax == 0 && ay == 0) || (cy == 0 && ay == 0) || (cx == 0 && ax == 0)) {
+  if ((cx == 0 && cy == 0) || (ax == 0 && ay == 0) || (cy == 0 && ay == 0) ||
+      (cx == 0 && ax == 0)) {
     AddLine(cx + ax, cy + ay);
     return nullptr;
   }
@@ -311,8 +316,8 @@ TSWFCurvedEdgeRecord* TFlashEdges::AddCurve(int64_t cx, int64_t cy, int64_t ax, 
   if (largest > kMaxEdgeDelta) {
     // Too long for one record: cut at the middle (de Casteljau); the two
     // halves end exactly where the whole curve ends.
-    const int64_t m1x = RoundDiv(cx, 2), m1y = RoundDiv(cy, 2);               // start..control
-    const int64_t m2x = cx + RoundDiv(ax, 2), m2y = cy + RoundDiv(ay, 2);     // control..anchor
+    const int64_t m1x = RoundDiv(cx, 2), m1y = RoundDiv(cy, 2);            // start..control
+    const int64_t m2x = cx + RoundDiv(ax, 2), m2y = cy + RoundDiv(ay, 2);  // control..anchor
     const int64_t midx = RoundDiv(m1x + m2x, 2), midy = RoundDiv(m1y + m2y, 2);
     AddCurve(m1x, m1y, midx - m1x, midy - m1y);
     return AddCurve(m2x - midx, m2y - midy, cx + ax - m2x, cy + ay - m2y);
@@ -338,14 +343,16 @@ TSWFCurvedEdgeRecord* TFlashEdges::CurveTo(int32_t cx, int32_t cy, int32_t ax, i
   const int64_t m = Multiplier();
   if (ax * m == CurrentX && ay * m == CurrentY) return nullptr;
   const int64_t endX = ax * m, endY = ay * m;
-  auto* rec = AddCurve(cx * m - CurrentX, cy * m - CurrentY, (int64_t{ax} - cx) * m, (int64_t{ay} - cy) * m);
+  auto* rec = AddCurve(cx * m - CurrentX, cy * m - CurrentY, (int64_t{ax} - cx) * m,
+                       (int64_t{ay} - cy) * m);
   CurrentX = Narrow(endX);
   CurrentY = Narrow(endY);
   return rec;
 }
 
 void TFlashEdges::CloseShape() {
-  if (CurrentX != StartX || CurrentY != StartY) AddLine(int64_t{StartX} - CurrentX, int64_t{StartY} - CurrentY);
+  if (CurrentX != StartX || CurrentY != StartY)
+    AddLine(int64_t{StartX} - CurrentX, int64_t{StartY} - CurrentY);
 }
 
 void TFlashEdges::MakeRectangle(int32_t w, int32_t h) {
@@ -364,8 +371,8 @@ void TFlashEdges::MakeEllipse(int32_t w, int32_t h) {
   };
   // From the rightmost point through the bottom, left and top (y downward).
   static constexpr TSigns kSigns[8] = {
-      {0, 1, -1, 1}, {-1, 1, -1, 0}, {-1, 0, -1, -1}, {-1, -1, 0, -1},
-      {0, -1, 1, -1}, {1, -1, 1, 0}, {1, 0, 1, 1},    {1, 1, 0, 1},
+      {0, 1, -1, 1},  {-1, 1, -1, 0}, {-1, 0, -1, -1}, {-1, -1, 0, -1},
+      {0, -1, 1, -1}, {1, -1, 1, 0},  {1, 0, 1, 1},    {1, 1, 0, 1},
   };
   const int64_t m = Multiplier();
   const int64_t W = w * m, H = h * m;
@@ -420,7 +427,8 @@ bool TFlashLineStyle::IsEmpty() const {
 
 // ---- TFlashShape ----------------------------------------------------------------------------
 
-TFlashShape::TFlashShape(TFlashMovie* owner) : TFlashVisualObject(owner), Edges(ShapeTag.Edges, owner) {}
+TFlashShape::TFlashShape(TFlashMovie* owner)
+    : TFlashVisualObject(owner), Edges(ShapeTag.Edges, owner) {}
 
 TFlashShape::~TFlashShape() = default;
 
@@ -562,7 +570,8 @@ TSWFGradientFill* TFlashShape::MakeGradient(const std::vector<uint32_t>& colors,
   for (size_t k = 0; k < n; ++k) {
     const auto entry = static_cast<uint8_t>(k + 1);
     fill->GradientColor(entry).SetRGBA(colors[k]);
-    fill->SetRatio(entry, static_cast<uint8_t>(RoundDiv(static_cast<int64_t>(k) * 255, static_cast<int64_t>(n - 1))));
+    fill->SetRatio(entry, static_cast<uint8_t>(RoundDiv(static_cast<int64_t>(k) * 255,
+                                                        static_cast<int64_t>(n - 1))));
     if (AlphaOf(colors[k]) < 255) HasAlpha = true;
   }
   return static_cast<TSWFGradientFill*>(AddFillStyle(std::move(fill)));
@@ -572,7 +581,8 @@ TSWFFillStyle* TFlashShape::SetLinearGradient(uint32_t color1, uint32_t color2, 
   return SetLinearGradientColors({color1, color2}, angle);
 }
 
-TSWFFillStyle* TFlashShape::SetLinearGradientColors(const std::vector<uint32_t>& colors, float angle) {
+TSWFFillStyle* TFlashShape::SetLinearGradientColors(const std::vector<uint32_t>& colors,
+                                                    float angle) {
   if (colors.empty()) return nullptr;
   // One colour has no ramp to spread: it is a plain fill.
   if (colors.size() == 1) return SetSolidColor(colors.front());
@@ -591,8 +601,8 @@ TSWFFillStyle* TFlashShape::SetRadialGradient(uint32_t color1, uint32_t color2, 
   return SetRadialGradientColors({color1, color2}, xCenter, yCenter);
 }
 
-TSWFFillStyle* TFlashShape::SetRadialGradientColors(const std::vector<uint32_t>& colors, uint8_t xCenter,
-                                                    uint8_t yCenter) {
+TSWFFillStyle* TFlashShape::SetRadialGradientColors(const std::vector<uint32_t>& colors,
+                                                    uint8_t xCenter, uint8_t yCenter) {
   if (colors.empty()) return nullptr;
   if (colors.size() == 1) return SetSolidColor(colors.front());
   const int32_t w = Width(true), h = Height(true);
@@ -603,7 +613,8 @@ TSWFFillStyle* TFlashShape::SetRadialGradientColors(const std::vector<uint32_t>&
   return fill;
 }
 
-TSWFImageFill* TFlashShape::SetImageFill(TFlashImage& image, uint8_t mode, float scaleX, float scaleY) {
+TSWFImageFill* TFlashShape::SetImageFill(TFlashImage& image, uint8_t mode, float scaleX,
+                                         float scaleY) {
   auto fill = std::make_unique<TSWFImageFill>();
   fill->BitmapId = image.GetCharacterId();
   fill->FillType = mode == 2 ? fsRepeatBitmap : fsClipBitmap;
@@ -687,7 +698,8 @@ void TFlashShape::WriteToStream(TBitsEngine& be) {
   uint16_t widest = 0;
   for (const auto& ls : ShapeTag.LineStyles) widest = std::max(widest, ls->Width);
   const int32_t grow = widest / 2;
-  ShapeTag.ShapeBounds.SetRect({Bounds.Xmin - grow, Bounds.Ymin - grow, Bounds.Xmax + grow, Bounds.Ymax + grow});
+  ShapeTag.ShapeBounds.SetRect(
+      {Bounds.Xmin - grow, Bounds.Ymin - grow, Bounds.Xmax + grow, Bounds.Ymax + grow});
 
   if (!dashed_ || !extLineStyle_ || extLineStyle_->IsEmpty()) {
     ShapeTag.WriteToStream(be);

@@ -90,7 +90,7 @@ class TFlashShape : public TFlashVisualObject {
   explicit TFlashShape(TFlashMovie* owner = nullptr);
   ~TFlashShape() override;
 
-  TSWFRect Bounds;  // twips; only SetBounds changes it
+  TSWFRect Bounds;            // twips; only SetBounds changes it
   TSWFDefineShape3 ShapeTag;  // id, styles and records; written as 22 or 32
   TFlashEdges Edges;          // the pen over ShapeTag.Edges
   uint16_t FillStyle0 = 0;

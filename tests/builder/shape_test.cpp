@@ -1,5 +1,7 @@
 // Builder shapes: the pen's records (line splitting, degenerate curves,
 // ellipses), style selection, gradients, the written tag and dashed outlines.
+#include "builder/shape.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "builder/image.h"
 #include "builder/movie.h"
-#include "builder/shape.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ std::string WriteBMP(const std::string& name, int w, int h) {
   b[0] = 'B', b[1] = 'M';
   put(2, size, 4), put(6, 0, 4), put(10, 54, 4);
   put(14, 40, 4), put(18, w, 4), put(22, h, 4), put(26, 1, 2), put(28, 24, 2);
-  put(30, 0, 4), put(34, row * h, 4), put(38, 2835, 4), put(42, 2835, 4), put(46, 0, 4), put(50, 0, 4);
+  put(30, 0, 4), put(34, row * h, 4), put(38, 2835, 4), put(42, 2835, 4), put(46, 0, 4),
+      put(50, 0, 4);
   TMemoryStream ms(b);
   ms.SaveToFile(path);
   return path;
@@ -143,11 +145,12 @@ struct TPenCase {
 
 TEST(FlashEdges, RecordsInTwips) {
   const std::vector<TPenCase> cases = {
-      {"LineSplitEvenly", [](TFlashEdges& e) { e.LineDelta(200000, 0); }, "S(f1=0) L50000,0 L50000,0 L50000,0 L50000,0",
-       200000, 0},
+      {"LineSplitEvenly", [](TFlashEdges& e) { e.LineDelta(200000, 0); },
+       "S(f1=0) L50000,0 L50000,0 L50000,0 L50000,0", 200000, 0},
       {"LineSplitRoundsTiesToEven", [](TFlashEdges& e) { e.LineDelta(200001, -70000); },
        "S(f1=0) L50000,-17500 L50000,-17500 L50001,-17500 L50000,-17500", 200001, -70000},
-      {"LongestAxisSetsPieces", [](TFlashEdges& e) { e.LineDelta(3, 65536); }, "S(f1=0) L2,32768 L1,32768", 3, 65536},
+      {"LongestAxisSetsPieces", [](TFlashEdges& e) { e.LineDelta(3, 65536); },
+       "S(f1=0) L2,32768 L1,32768", 3, 65536},
       {"ZeroLineAddsNothing", [](TFlashEdges& e) { e.LineDelta(0, 0); }, "S(f1=0)", 0, 0},
       {"LineToSplitsTheOffset",
        [](TFlashEdges& e) {
@@ -155,7 +158,8 @@ TEST(FlashEdges, RecordsInTwips) {
          e.LineTo(-70000, 100);
        },
        "S(m100,100 f1=0) L-35050,0 L-35050,0", -70000, 100},
-      {"MoveToThePenOnFirstRecordDoesNothing", [](TFlashEdges& e) { e.MoveTo(0, 0); }, "S(f1=0)", 0, 0},
+      {"MoveToThePenOnFirstRecordDoesNothing", [](TFlashEdges& e) { e.MoveTo(0, 0); }, "S(f1=0)", 0,
+       0},
       {"MoveToThePenLaterIsAMove",
        [](TFlashEdges& e) {
          e.LineDelta(10, 0);
@@ -169,19 +173,24 @@ TEST(FlashEdges, RecordsInTwips) {
          e.MoveDelta(1, 2);
        },
        "S(m6,7 f1=0)", 6, 7},
-      {"CurveWithoutControlIsALine", [](TFlashEdges& e) { e.CurveDelta(0, 0, 30, 40); }, "S(f1=0) L30,40", 30, 40},
-      {"CurveWithoutAnchorIsALine", [](TFlashEdges& e) { e.CurveDelta(30, 40, 0, 0); }, "S(f1=0) L30,40", 30, 40},
+      {"CurveWithoutControlIsALine", [](TFlashEdges& e) { e.CurveDelta(0, 0, 30, 40); },
+       "S(f1=0) L30,40", 30, 40},
+      {"CurveWithoutAnchorIsALine", [](TFlashEdges& e) { e.CurveDelta(30, 40, 0, 0); },
+       "S(f1=0) L30,40", 30, 40},
       {"FlatHorizontalCurveIsOneLine", [](TFlashEdges& e) { e.CurveDelta(50000, 0, 50000, 0); },
        "S(f1=0) L50000,0 L50000,0", 100000, 0},
-      {"FlatVerticalCurveIsOneLine", [](TFlashEdges& e) { e.CurveDelta(0, 10, 0, -30); }, "S(f1=0) L0,-20", 0, -20},
-      {"RealCurve", [](TFlashEdges& e) { e.CurveDelta(10, 20, 30, -5); }, "S(f1=0) C10,20,30,-5", 40, 15},
+      {"FlatVerticalCurveIsOneLine", [](TFlashEdges& e) { e.CurveDelta(0, 10, 0, -30); },
+       "S(f1=0) L0,-20", 0, -20},
+      {"RealCurve", [](TFlashEdges& e) { e.CurveDelta(10, 20, 30, -5); }, "S(f1=0) C10,20,30,-5",
+       40, 15},
       {"CurveToTakesAbsolutePoints",
        [](TFlashEdges& e) {
          e.MoveTo(100, 100);
          e.CurveTo(150, 100, 150, 150);
        },
        "S(m100,100 f1=0) C50,0,0,50", 150, 150},
-      {"CurveToThePenAddsNothing", [](TFlashEdges& e) { e.CurveTo(50, 50, 0, 0); }, "S(f1=0)", 0, 0},
+      {"CurveToThePenAddsNothing", [](TFlashEdges& e) { e.CurveTo(50, 50, 0, 0); }, "S(f1=0)", 0,
+       0},
       {"CloseShapeReturnsToTheMove",
        [](TFlashEdges& e) {
          e.MoveTo(10, 10);
@@ -319,14 +328,16 @@ TEST(FlashEdges, EllipseOffsetsAreExactForEverySize) {
     edges.MakeEllipse(static_cast<int32_t>(size), static_cast<int32_t>(size));
     // Curves 0 and 1 use every constant with both signs.
     const int64_t c = 207 * size / 1000, a = 1465 * size / 10000;
-    const std::string want0 = "C0," + std::to_string(c) + "," + std::to_string(-a) + "," + std::to_string(a);
+    const std::string want0 =
+        "C0," + std::to_string(c) + "," + std::to_string(-a) + "," + std::to_string(a);
     const std::string want1 =
         "C" + std::to_string(-a) + "," + std::to_string(a) + "," + std::to_string(-c) + ",0";
     if (size < 7) continue;  // smaller ellipses have zero offsets and become lines
     ASSERT_EQ(recs.size(), 9u) << size;
     std::string got0 = Describe(*recs[1]), got1 = Describe(*recs[2]);
     if (got0 != want0 || got1 != want1) {
-      ADD_FAILURE() << "size " << size << ": " << got0 << " " << got1 << " want " << want0 << " " << want1;
+      ADD_FAILURE() << "size " << size << ": " << got0 << " " << got1 << " want " << want0 << " "
+                    << want1;
       ++mismatches;
     }
   }
@@ -398,7 +409,8 @@ TEST(FlashShape, AlphaChoosesDefineShape3) {
       {"OpaqueFill", [](TFlashShape& s) { s.SetSolidColor(0xFF112233); }, 22, 3},
       {"TranslucentFill", [](TFlashShape& s) { s.SetSolidColorRGBA(1, 2, 3, 128); }, 32, 4},
       {"TranslucentLine", [](TFlashShape& s) { s.SetLineStyle(1, 0x7F000000); }, 32, 4},
-      {"TranslucentGradientEnd", [](TFlashShape& s) { s.SetLinearGradient(0xFF000000, 0x00FFFFFF); }, 32, 0},
+      {"TranslucentGradientEnd",
+       [](TFlashShape& s) { s.SetLinearGradient(0xFF000000, 0x00FFFFFF); }, 32, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,7 +474,8 @@ TEST(FlashShape, GradientRatiosAndMatrices) {
   EXPECT_FALSE(s->HasAlpha);
 
   // Three colours: the middle ratio is the tie 127.5, rounded to even.
-  auto* rad = static_cast<TSWFGradientFill*>(s->SetRadialGradientColors({0xFF0000FF, 0xFF00FF00, 0xFFFF0000}, 25, 50));
+  auto* rad = static_cast<TSWFGradientFill*>(
+      s->SetRadialGradientColors({0xFF0000FF, 0xFF00FF00, 0xFFFF0000}, 25, 50));
   ASSERT_EQ(rad->FillType, fsRadialGradient);
   EXPECT_EQ(rad->Ratio(2), 128);
   EXPECT_FALSE(rad->Matrix.HasSkew);
@@ -510,7 +523,8 @@ TEST(FlashShape, ImageFillModes) {
     SCOPED_TRACE(int(c.mode));
     auto movie = PixelMovie();
     auto* s = movie->AddRectangle(10, 20, 110, 70);
-    auto* image = movie->RegisterObject(std::make_unique<TFlashImage>(movie.get(), bmp), movie->ImageList);
+    auto* image =
+        movie->RegisterObject(std::make_unique<TFlashImage>(movie.get(), bmp), movie->ImageList);
     auto* fill = s->SetImageFill(*image, c.mode, 1.5f, 2.0f);
     EXPECT_EQ(fill->BitmapId, image->CharacterId);
     EXPECT_EQ(fill->FillType, c.fillType);
@@ -520,7 +534,8 @@ TEST(FlashShape, ImageFillModes) {
     EXPECT_EQ(fill->Matrix.TranslateX, c.translateX);
     EXPECT_EQ(fill->Matrix.TranslateY, c.translateY);
     EXPECT_EQ(s->FillStyle1, 1);
-    EXPECT_LT(movie->IndexOfObject(image), movie->IndexOfObject(s)) << "the bitmap is defined first";
+    EXPECT_LT(movie->IndexOfObject(image), movie->IndexOfObject(s))
+        << "the bitmap is defined first";
   }
 }
 
@@ -586,14 +601,20 @@ TEST(FlashShape, DashesCarryAcrossEdges) {
   };
   const std::vector<TCase> cases = {
       // The dash ends at the corner: the next side starts with the gap.
-      {"EndsAtCorner", {5, 5}, {{100, 0}, {0, 200}}, "S(f0=0 f1=0 l=1) L100,0 S(m100,100 l=1) L0,100"},
+      {"EndsAtCorner",
+       {5, 5},
+       {{100, 0}, {0, 200}},
+       "S(f0=0 f1=0 l=1) L100,0 S(m100,100 l=1) L0,100"},
       // Cut at 30 of a 100 gap: the next side goes on with 70 of gap.
       {"CutGapContinues",
        {5, 5},
        {{130, 0}, {0, 200}},
        "S(f0=0 f1=0 l=1) L100,0 S(m130,0 l=1) S(m130,70 l=1) L0,100 S(m130,200 l=1)"},
       // Cut at 30 of a 100 dash: 70 more of dash.
-      {"CutDashContinues", {5, 5}, {{30, 0}, {0, 200}}, "S(f0=0 f1=0 l=1) L30,0 L0,70 S(m30,170 l=1) L0,30"},
+      {"CutDashContinues",
+       {5, 5},
+       {{30, 0}, {0, 200}},
+       "S(f0=0 f1=0 l=1) L30,0 L0,70 S(m30,170 l=1) L0,30"},
       // A zero entry among others only adds an empty gap.
       {"ZeroGap", {5, 0}, {{200, 0}}, "S(f0=0 f1=0 l=1) L100,0 S(m100,0 l=1) L100,0"},
   };
