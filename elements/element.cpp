@@ -174,30 +174,38 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
 
   // A picture that is missing or cannot be read leaves the element a
   // transparent rectangle; the element itself is still made.
-  bool imageMade = false;
   const std::string picture = snapshotPicturePath(getSlide(), getName());
-  try {
-    std::unique_ptr<TBitmap32> bitmap;
-    if (picture.empty()) {
-      logSnapshot("Snapshot-Bild ausserhalb von vaz_img_vaz abgelehnt: " + getSlide() + "_ses_" + getName());
-    } else {
+  std::unique_ptr<TBitmap32> bitmap;
+  if (picture.empty()) {
+    logSnapshot("Snapshot-Bild ausserhalb von vaz_img_vaz abgelehnt: " + getSlide() + "_ses_" + getName());
+  } else {
+    try {
       bitmap = TImageLoader::getInstance().LoadImage(picture);
       if (!bitmap) {
         logSnapshot(fileExists(picture) ? "Snapshot-Bild nicht lesbar: " + picture
                                         : "Snapshot-Bild nicht gefunden: " + picture);
+      } else if (bitmap->Empty()) {
+        logSnapshot("Snapshot-Bild ist leer: " + picture);
+        bitmap.reset();
       }
+    } catch (const std::exception& e) {
+      logSnapshot("Snapshot-Bild nicht lesbar: " + picture + " (" + e.what() + ")");
     }
-    const std::string working = workingBitmapPath();
+  }
+
+  // The picture reaches the movie through the working bitmap.
+  bool imageMade = false;
+  const std::string working = workingBitmapPath();
+  try {
     (bitmap ? *bitmap : TBitmap32()).SaveToFile(working);
-    if (bitmap && !bitmap->Empty()) {
+    if (bitmap) {
       TFlashImage* image = movie.AddImage(working);
       shape->SetImageFill(*image, 1, 1.0f, 1.0f);
       imageMade = true;
-    } else if (bitmap) {
-      logSnapshot("Snapshot-Bild ist leer: " + picture);
     }
   } catch (const std::exception& e) {
-    logSnapshot("Snapshot-Bild nicht lesbar: " + picture + " (" + e.what() + ")");
+    // Without a picture the (empty) working bitmap is of no use to anybody.
+    if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
   }
   if (!imageMade) shape->SetSolidColorRGBA(0, 0, 0, 0);
 

@@ -385,5 +385,5 @@ TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndTheElementStays) {
   expectRegistered(*e);
   EXPECT_EQ(objectsOf<TFlashImage>(movie_).size(), 0u);
   ASSERT_EQ(logLines().size(), 1u);
-  EXPECT_EQ(logLines()[0].rfind("Snapshot-Bild nicht lesbar: ", 0), 0u);
+  EXPECT_EQ(logLines()[0].rfind("Arbeitsbild nicht verwendbar: " + (dir_ / "ausgabe.bmp").string(), 0), 0u);
 }

@@ -92,6 +92,10 @@ class GraphicTest : public ::testing::Test {
   }
 
   std::unique_ptr<TSwfAdvancedGraphicElement> make(std::vector<std::pair<std::string, std::string>> properties) {
+    return make(movie_, std::move(properties));
+  }
+  std::unique_ptr<TSwfAdvancedGraphicElement> make(TFlashMovie& movie,
+                                                   std::vector<std::pair<std::string, std::string>> properties) {
     auto e = std::make_unique<TSwfAdvancedGraphicElement>();
     e->setProperty("slide", "Intro");
     e->setProperty("name", "Box1");
@@ -99,7 +103,7 @@ class GraphicTest : public ::testing::Test {
     e->setProperty("width", "10");
     e->setProperty("height", "10");
     for (const auto& [k, v] : properties) e->setProperty(k, v);
-    e->makeandpplace(movie_, nullptr);
+    e->makeandpplace(movie, nullptr);
     return e;
   }
 
@@ -323,7 +327,9 @@ TEST_F(GraphicTest, SpriteStructureAndRegistration) {
     if (!s) continue;
     for (const auto& t : s->ControlTags()) {
       auto* p = dynamic_cast<TFlashPlaceObject*>(t.get());
-      if (p) EXPECT_LT(movie_.IndexOfObject(p->VisualObject), movie_.IndexOfObject(s));
+      if (p) {
+        EXPECT_LT(movie_.IndexOfObject(p->VisualObject), movie_.IndexOfObject(s));
+      }
     }
   }
   EXPECT_LT(movie_.IndexOfObject(sprite), movie_.IndexOfObject(e->getPlacement()));
@@ -349,9 +355,8 @@ TEST_F(GraphicTest, FrameScriptHandsOpacityRotationAndColoursToTheEngine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.opacity);
-    movie_.~TFlashMovie();
-    new (&movie_) TFlashMovie(0, 0, 800, 600, 12, true);
-    auto e = make({{"opacity", c.opacity}, {"rotation", c.rotation}, {"dragable", "true"},
+    TFlashMovie movie(0, 0, 800, 600, 12, true);
+    auto e = make(movie, {{"opacity", c.opacity}, {"rotation", c.rotation}, {"dragable", "true"},
                    {"background_red", "10"}, {"background_green", "20"}, {"background_blue", "30"},
                    {"red", "200"}, {"green", "100"}, {"blue", "0"}});
     const Listing expected = concat({
@@ -362,7 +367,7 @@ TEST_F(GraphicTest, FrameScriptHandsOpacityRotationAndColoursToTheEngine) {
         colourCalls("IntroBox1.geo", 10, 20, 30),
         colourCalls("IntroBox1.frame", 200, 100, 0),
     });
-    EXPECT_EQ(decode(*movie_.FrameActions().ActionList), expected);
+    EXPECT_EQ(decode(*movie.FrameActions().ActionList), expected);
   }
 }
 
@@ -376,8 +381,9 @@ TEST_F(GraphicTest, OtherGeometriesAreSnapshots) {
   EXPECT_NE(dynamic_cast<TFlashShape*>(placementAt(*e->getSprite(), 0)->VisualObject), nullptr);
   EXPECT_EQ(decode(*movie_.FrameActions().ActionList),
             (Listing{R"(Push true 1 "IntroBox1")", "GetVariable", R"(Push "setMovable")", "CallMethod", "Pop"}));
-  // The missing picture is logged (the working bitmap cannot be written either).
-  EXPECT_FALSE(TWarnErrorLog::getInstance().entries().empty());
+  ASSERT_EQ(TWarnErrorLog::getInstance().entries().size(), 1u);
+  EXPECT_EQ(TWarnErrorLog::getInstance().entries()[0].message,
+            "Snapshot-Bild nicht gefunden: /nonexistent-vaz-dir/vaz_img_vaz/Intro_ses_Box1.png");
 }
 
 TEST_F(GraphicTest, EachMadeElementRaisesTheProgressOnce) {
@@ -407,11 +413,11 @@ TEST_F(GraphicTest, MovieWithShapesWritesAndReadsBack) {
   reader.ParseTags(true, true);
   size_t sprites = 0, shapes = 0, initActions = 0;
   for (size_t i = 0; i < reader.TagCount(); ++i) {
-    const uint16_t id = reader.TagInfo(i).TagID;
-    sprites += id == 39;
-    shapes += id == 22 || id == 32;
-    initActions += id == 59;
-    EXPECT_NE(reader.TagObject(i) == nullptr && id != 0 && id != 1, false) << "tag " << id << " did not parse";
+    const TSWFTagInfo& tag = reader.TagInfo(i);
+    sprites += tag.TagID == 39;
+    shapes += tag.TagID == 22 || tag.TagID == 32;
+    initActions += tag.TagID == 59;
+    EXPECT_NE(tag.TagID, 240) << "tag " << i << " did not parse";
   }
   EXPECT_EQ(sprites, 6u);
   EXPECT_EQ(shapes, 4u);

@@ -8,7 +8,9 @@
 // trace output is compared with output.txt. For folders listed in
 // ruffle-ok.txt, and when --swftool is given, `swftool rewrite test.swf OUT`
 // is run, OUT is checked with swf-parser and played, and its output must
-// equal output.txt too.
+// equal output.txt too, unless the folder is listed in corpus-exceptions.txt
+// (folder name and the reason it differs; a listed folder that traces right
+// is reported).
 //
 // --subset N takes every N-th folder (a quicker run with the same spread).
 // Exit: 0 all rewritten files fine; 1 a rewritten file failed; 2 usage or
@@ -17,6 +19,7 @@ import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 import { newStage, shutdown, checkPrerequisites } from "./lib/player.mjs";
 import { checkSwf } from "./lib/swfcheck.mjs";
 import { compareOutput, corpusDir, firstDifference, listCorpus, traceOutput } from "./lib/corpus.mjs";
@@ -40,6 +43,20 @@ function parseArgs(argv) {
 function usage(msg) {
   console.error(`corpus: ${msg}\nusage: node corpus.mjs [--swftool PATH] [--jobs N] [--only NAME,...] [--subset N] [--keep DIR] [--verbose]`);
   process.exit(2);
+}
+
+// Folders whose re-written file is known to trace differently: name -> reason.
+function readExceptions() {
+  const file = join(fileURLToPath(new URL(".", import.meta.url)), "corpus-exceptions.txt");
+  const list = new Map();
+  if (!existsSync(file)) return list;
+  for (const line of readFileSync(file, "utf8").split(/\r?\n/)) {
+    const t = line.trim();
+    if (!t || t.startsWith("#")) continue;
+    const sp = t.search(/\s/);
+    list.set(sp < 0 ? t : t.slice(0, sp), sp < 0 ? "" : t.slice(sp).trim());
+  }
+  return list;
 }
 
 function run(cmd, args, timeoutMs) {
@@ -163,14 +180,25 @@ async function main() {
     if (good !== r.ruffleOk)
       console.log(`original ${r.name}: ${r.original}${r.ruffleOk ? " (listed in ruffle-ok.txt)" : " (not listed in ruffle-ok.txt)"}${r.originalDiff ? `: ${r.originalDiff}` : ""}${r.originalError ? `: ${r.originalError}` : ""}`);
   }
+  const exceptions = readExceptions();
+  for (const name of exceptions.keys())
+    if (!results.some((r) => r.name === name) && !o.only && o.subset === 1)
+      console.log(`EXCEPTION ${name}: listed in corpus-exceptions.txt but not a corpus folder`);
   let failed = 0;
+  let expected = 0;
   const rewritten = results.filter((r) => r.rewrite);
   for (const r of rewritten) {
     const playOk = r.rewrite === "exact" || r.rewrite === "approx";
-    if (!playOk) {
+    const listed = exceptions.get(r.name);
+    if (!playOk && listed !== undefined && r.rewrite === "differs") {
+      expected++;
+      if (o.verbose) console.log(`expected ${r.name}: ${r.rewriteDiff} (${listed})`);
+    } else if (!playOk) {
       const excused = r.sameAsOriginal && !(r.original === "exact" || r.original === "approx");
       if (!excused) failed++;
       console.log(`REWRITTEN ${r.name}: ${r.rewrite}${excused ? " (plays exactly like the original here, which also differs)" : ""}: ${r.rewriteDiff ?? r.rewriteError ?? ""}`);
+    } else if (listed !== undefined) {
+      console.log(`EXCEPTION ${r.name}: listed in corpus-exceptions.txt but its re-written file traces right now`);
     }
     if (r.parseNew && r.parseNew.length) {
       failed++;
@@ -187,7 +215,7 @@ async function main() {
     const rwOk = rewritten.filter((r) => r.rewrite === "exact" || r.rewrite === "approx").length;
     const parseOk = rewritten.filter((r) => r.parse === "ok").length;
     const parseNoNew = rewritten.filter((r) => r.parseNew && r.parseNew.length === 0).length;
-    console.log(`rewritten ok: ${rwOk} of ${rewritten.length}`);
+    console.log(`rewritten ok: ${rwOk} of ${rewritten.length} (${expected} listed exceptions differ as expected)`);
     console.log(`parse ok: ${parseOk} of ${rewritten.length} (${parseNoNew} with no problem the original lacks)`);
   } else {
     console.log("rewritten: not run (no --swftool)");
