@@ -7,8 +7,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 pkgs=(build-essential cmake pkg-config clang libclang-rt-14-dev
       zlib1g-dev libxml2-dev libjpeg-dev libpng-dev libgif-dev
       libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
-      libgtest-dev googletest
-      nodejs npm chromium)
+      libgtest-dev googletest chromium)
+# Node.js may come from elsewhere with npm bundled (Debian's npm then conflicts):
+# only ask Debian for it when there is no node/npm at all.
+command -v node >/dev/null 2>&1 || pkgs+=(nodejs)
+command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
