@@ -2,15 +2,25 @@
 // the converter builds its output: a pixel movie, compressed, version 8, with
 // an exported sprite that traces from its frames and its init script, a
 // button, placements with a clip-event script, and filled, gradient, ring
-// and dashed shapes.
+// and dashed shapes, and two pictures (a PNG with alpha and a JPEG) made at
+// run time next to OUT.swf.
+#include <png.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "builder/image.h"
+#include "builder/imageloader.h"
+#include "builder/jpeg.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
+#include "swf/stream.h"
 
 namespace {
 
@@ -54,7 +64,64 @@ void BuildShapes(TFlashMovie& movie) {
   place(ring);
 }
 
-void Build(TFlashMovie& movie) {
+// A 40 x 40 RGBA PNG: opaque red on the left half, fully transparent on the
+// right half.
+void WriteAlphaPNG(const std::string& path) {
+  constexpr uint32_t kSide = 40;
+  std::vector<uint8_t> rgba(kSide * kSide * 4, 0);
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide / 2; ++x) {
+      uint8_t* p = &rgba[(y * kSide + x) * 4];
+      p[0] = 255;  // red
+      p[3] = 255;  // opaque
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kSide;
+  image.height = kSide;
+  image.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr))
+    throw std::runtime_error("cannot write " + path + ": " + image.message);
+}
+
+// A 40 x 40 solid blue baseline JPEG.
+void WriteBlueJPEG(const std::string& path) {
+  TJPEGPicture picture;
+  picture.Width = 40;
+  picture.Height = 40;
+  picture.RGB.resize(size_t{40} * 40 * 3);
+  for (size_t i = 0; i < picture.RGB.size(); i += 3) picture.RGB[i + 2] = 255;
+  TMemoryStream(EncodeBaselineJPEG(picture)).SaveToFile(path);
+}
+
+// Pictures between the sprite and the shapes at depths 30 and 31 (pixel probes in
+// play_images.mjs), loaded the way the converter loads them: the PNG is
+// decoded, saved as a 32-bit BMP and built from that (DefineBitsLossless2);
+// the JPEG file goes in as it is (DefineBitsJPEG2). Both are shown through a
+// bitmap fill stretched over a 40 x 40 rectangle.
+void BuildImages(TFlashMovie& movie, const std::string& outPath) {
+  const std::string png = outPath + ".alpha.png";
+  const std::string bmp = outPath + ".alpha.bmp";
+  const std::string jpg = outPath + ".blue.jpg";
+  WriteAlphaPNG(png);
+  WriteBlueJPEG(jpg);
+
+  std::unique_ptr<TBitmap32> bitmap = TImageLoader::getInstance().LoadImage(png);
+  if (!bitmap || bitmap->Empty()) throw std::runtime_error("cannot decode " + png);
+  bitmap->SaveToFile(bmp);
+
+  TFlashImage* alpha = movie.AddImage(bmp);
+  TFlashShape* alphaBox = movie.AddRectangle(260, 180, 300, 220);
+  alphaBox->SetImageFill(*alpha, 1);
+  movie.PlaceObject(alphaBox, 30);
+
+  TFlashImage* blue = movie.AddImage(jpg);
+  TFlashShape* blueBox = movie.AddRectangle(340, 180, 380, 220);
+  blueBox->SetImageFill(*blue, 1);
+  movie.PlaceObject(blueBox, 31);
+}
+
+void Build(TFlashMovie& movie, const std::string& outPath) {
   movie.BackgroundColor().SetValue(0xFFFFFF);
 
   // A sprite of two frames, each tracing, with a class-registration-like init script.
@@ -90,6 +157,7 @@ void Build(TFlashMovie& movie) {
   TFlashPlaceObject* buttonPlace = movie.PlaceObject(button, 3);
   buttonPlace->SetTranslate(480, 360);
   BuildShapes(movie);
+  BuildImages(movie, outPath);
   Trace(movie.FrameActions(), "main frame 1");
   movie.FrameLabel = "start";
   movie.ShowFrame();
@@ -116,7 +184,7 @@ int main(int argc, char** argv) {
     movie.SetCompressed(true);
     movie.SetSystemCoord(true);
     movie.SetVersion(8);
-    Build(movie);
+    Build(movie, argv[1]);
     movie.MakeStream();
     movie.SaveToFile(argv[1]);
   } catch (const std::exception& e) {
