@@ -9,33 +9,13 @@
 #include "swf/errors.h"
 #include "swf/fonts.h"
 
+#include "tests/swf/tag_io.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Write(TSWFObject& tag) {
-  TMemoryStream ms;
-  TBitsEngine be(ms);
-  tag.WriteToStream(be);
-  return ms.Data();
-}
-
-// Reads a whole tag (header and body) into tag from a stream of exactly its body.
-void ReadTag(TSWFObject& tag, const Bytes& bytes) {
-  ASSERT_GE(bytes.size(), 2u);
-  uint32_t len = (bytes[0] | (bytes[1] << 8)) & 63;
-  size_t head = 2;
-  if (len == 63) {
-    len = bytes[2] | (bytes[3] << 8) | (bytes[4] << 16) | (bytes[5] << 24);
-    head = 6;
-  }
-  ASSERT_EQ(head + len, bytes.size());
-  TMemoryStream body(bytes.data() + head, len);
-  TBitsEngine be(body);
-  tag.BodySize = len;
-  tag.ReadFromStream(be);
-  EXPECT_EQ(body.Position(), static_cast<int64_t>(len)) << "reader must end at the body end";
-}
+using tagio::Bytes;
+using tagio::ReadTag;
+using tagio::Write;
 
 // Reads a bare body (no header).
 template <class T>
