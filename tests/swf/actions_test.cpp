@@ -49,6 +49,8 @@ struct GoldenCase {
   Bytes bytes;
   std::vector<std::string> listing;  // what reading the bytes gives
 };
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<GoldenCase>& GoldenCases() {
   static const std::vector<GoldenCase> cases = {

@@ -62,6 +62,8 @@ struct BitmapCase {
   std::function<std::unique_ptr<TSWFObject>()> make;
   Bytes bytes;
 };
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const BitmapCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<BitmapCase> BitmapCases() {
   return {

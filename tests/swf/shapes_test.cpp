@@ -69,6 +69,8 @@ struct RecordCase {
   uint8_t fillBits, lineBits;
   Bytes bytes;
 };
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<RecordCase> RecordCases() {
   return {
@@ -200,6 +202,8 @@ struct ShapeCase {
   Bytes bytes;
   bool readsBack;  // reading and re-writing gives the same bytes
 };
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 std::unique_ptr<TSWFDefineShape> OneRedFillShape() {
   auto s = std::make_unique<TSWFDefineShape>();
