@@ -537,9 +537,11 @@ void TSWFDoAction::ReadActions(TBitsEngine& be, int64_t n) {
   if (ParseActions) {
     ReadActionBytes(be, *actions_, n, true);
   } else {
-    // Everything but the closing end byte, kept as it stands.
-    ReadActionBytes(be, *actions_, n - 1, false);
-    be.ReadByte();
+    // Kept as it stands, less the closing end byte that writing adds again.
+    // A script without one keeps its last action.
+    std::vector<uint8_t> bytes = ReadBytes(be, n);
+    if (bytes.back() == 0) bytes.pop_back();
+    if (!bytes.empty()) actions_->Add(RawActions(std::move(bytes)));
   }
 }
 

@@ -233,6 +233,12 @@ TEST(ControlTags, ReadKeepsScriptsRawUnlessAsked) {
   ASSERT_EQ(plist.Count(), 1u);
   EXPECT_EQ(plist[0]->ActionCode, 0x81);
 
+  // A script without its end byte keeps its last action, read either way.
+  for (bool parse : {false, true}) {
+    auto noEnd = Read({0x01, 0x03, 0x06}, 8, parse);
+    EXPECT_EQ(Write(*noEnd), (Bytes{0x02, 0x03, 0x06, 0x00})) << "parse " << parse;
+  }
+
   // Clip actions kept raw: the record's bytes less its key code.
   Bytes clip = TagCases()[15].bytes;
   auto po = Read(clip, 6, false);
