@@ -4,8 +4,9 @@
 // converter's generated code does, plays the movie in Ruffle and checks the
 // engine's debug trace, the element probe and pixels on screen.
 //
-//   node run.mjs --asc PATH [--engine-dir DIR] [--only NAME,...] [--work DIR]
+//   node run.mjs --asc PATH --playmovie PATH [--engine-dir DIR] [--only NAME,...] [--work DIR]
 //
+// asc compiles the scripts, playmovie (tools/playmovie) assembles the movies.
 // --engine-dir is the build folder holding engine.swf and engine_debug.swf
 // (for the "package" scenario). Exit code 0 when every scenario passes.
 import { readFileSync, writeFileSync } from "node:fs";
@@ -20,22 +21,24 @@ const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
 
 function usage(msg) {
-  console.error(`run: ${msg}\nusage: node run.mjs --asc PATH [--engine-dir DIR] [--only NAME,...] [--work DIR]`);
+  console.error(`run: ${msg}\nusage: node run.mjs --asc PATH --playmovie PATH [--engine-dir DIR] [--only NAME,...] [--work DIR]`);
   process.exit(2);
 }
 
 const args = process.argv.slice(2);
-const opt = { asc: null, engineDir: null, only: null, work: join(tmpdir(), `vaz-engine-play-${process.pid}`) };
+const opt = { asc: null, playmovie: null, engineDir: null, only: null, work: join(tmpdir(), `vaz-engine-play-${process.pid}`) };
 for (let i = 0; i < args.length; i++) {
   const a = args[i];
   const val = () => (i + 1 < args.length ? args[++i] : usage(`${a} needs a value`));
   if (a === "--asc") opt.asc = val();
+  else if (a === "--playmovie") opt.playmovie = val();
   else if (a === "--engine-dir") opt.engineDir = val();
   else if (a === "--only") opt.only = val().split(",");
   else if (a === "--work") opt.work = val();
   else usage(`unknown option ${a}`);
 }
 if (!opt.asc) usage("--asc is required");
+if (!opt.playmovie) usage("--playmovie is required");
 
 // The engine's class files in block order, as engine/CMakeLists.txt lists them.
 function engineFiles() {
@@ -115,7 +118,7 @@ function tools(movie) {
   };
 }
 
-const maker = new MovieMaker(opt.asc, opt.work);
+const maker = new MovieMaker(opt.asc, opt.playmovie, opt.work);
 const ctx = {
   maker,
   engine: engineFiles(),
