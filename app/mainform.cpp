@@ -297,7 +297,12 @@ int TMainForm::runConversion() {
   const bool written =
       resultAfter.exists && (!resultBefore.exists || resultAfter.written != resultBefore.written);
   if (!written) {
-    std::cerr << "vaz2swf: no movie written: " << resultFile << std::endl;
+    // The movie exists only once the document's TimeLine record found the
+    // board size and frame rate; say where to look.
+    std::cerr << "vaz2swf: no movie written: " << resultFile
+              << " (the presentation could not be read, or its Settings lack a whole-number"
+                 " boardWidth, boardHeight or frameRate; the run log, -g=FILE, has the details)"
+              << std::endl;
     exitStatus = ExitNoMovie;
   } else {
     exitStatus = ExitMovieWritten;
