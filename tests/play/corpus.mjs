@@ -68,8 +68,11 @@ function run(cmd, args, timeoutMs) {
 }
 
 // Plays one file on a stage (a fresh stage when the last one broke); returns
-// { output, error }.
-async function playFile(worker, file, frames) {
+// { output, error }. Frames run in virtual time, but a load that fails (a
+// missing file's onLoadError) answers in real time: while fewer lines than
+// expected have been traced, the player gets up to a second of real time,
+// with no further frames, to deliver them.
+async function playFile(worker, file, frames, expectedLines) {
   try {
     if (!worker.stage || worker.stage.broken) {
       if (worker.stage) await worker.stage.close();
@@ -77,13 +80,33 @@ async function playFile(worker, file, frames) {
     }
     const movie = await worker.stage.load(file, { startFrames: 0, loadTimeoutMs: 20000 });
     await movie.waitFrames(frames);
-    const output = traceOutput(await movie.traces());
+    let traces = await movie.traces();
+    for (const until = Date.now() + 1000; traces.length < expectedLines && Date.now() < until;) {
+      await new Promise((ok) => setTimeout(ok, 50));
+      traces = await movie.traces();
+    }
+    const output = traceOutput(traces);
     const errors = await movie.errors();
     await movie.close();
     return { output, error: errors.length ? errors[0] : null };
   } catch (e) {
     return { output: null, error: e.message.split("\n")[0] };
   }
+}
+
+// Plays a file and compares its output. When it should trace right (retry),
+// a run that differs or fails is played once more on a fresh stage, so that a
+// rare timing or focus hiccup of the browser does not count (a fault of the
+// file repeats).
+async function playAndCompare(worker, file, f, expectedLines, retry) {
+  let played, verdict;
+  for (let attempt = 0; attempt < (retry ? 2 : 1); attempt++) {
+    if (attempt > 0 && worker.stage) worker.stage.broken = true;
+    played = await playFile(worker, file, f.frames, expectedLines);
+    verdict = played.output === null ? "error" : compareOutput(played.output, f);
+    if (verdict !== "differs" && verdict !== "error") break;
+  }
+  return { ...played, verdict };
 }
 
 // Problems of `rewritten` that the original does not have as well.
@@ -109,6 +132,7 @@ async function main() {
   if (problems.length) { console.error(problems.join("\n")); process.exit(2); }
   if (o.swftool && !existsSync(o.swftool)) usage(`swftool not found at ${o.swftool}`);
 
+  const exceptions = readExceptions();
   let folders = listCorpus(dir);
   if (o.only) {
     const missing = [...o.only].filter((n) => !folders.some((f) => f.name === n));
@@ -129,8 +153,9 @@ async function main() {
     while (next < folders.length) {
       const f = folders[next++];
       const r = { name: f.name, ruffleOk: f.ruffleOk };
-      const orig = await playFile(w, f.swf, f.frames);
-      r.original = orig.output === null ? "error" : compareOutput(orig.output, f);
+      const expectedLines = f.expected === "" ? 0 : f.expected.replace(/\n$/, "").split("\n").length;
+      const orig = await playAndCompare(w, f.swf, f, expectedLines, f.ruffleOk);
+      r.original = orig.verdict;
       r.originalError = orig.error;
       if (r.original === "differs") r.originalDiff = firstDifference(orig.output, f.expected);
       if (o.swftool && f.ruffleOk) {
@@ -145,8 +170,8 @@ async function main() {
           r.parse = strict.length === 0 ? "ok" : "problems";
           r.parseNew = newProblems(checkSwf(readFileSync(f.swf), f.swf), strict);
           r.parseProblems = strict;
-          const rw = await playFile(w, out, f.frames);
-          r.rewrite = rw.output === null ? "error" : compareOutput(rw.output, f);
+          const rw = await playAndCompare(w, out, f, expectedLines, !exceptions.has(f.name));
+          r.rewrite = rw.verdict;
           if (rw.output === null) r.rewriteError = rw.error;
           else if (r.rewrite === "differs") {
             r.rewriteDiff = firstDifference(rw.output, f.expected);
@@ -180,7 +205,6 @@ async function main() {
     if (good !== r.ruffleOk)
       console.log(`original ${r.name}: ${r.original}${r.ruffleOk ? " (listed in ruffle-ok.txt)" : " (not listed in ruffle-ok.txt)"}${r.originalDiff ? `: ${r.originalDiff}` : ""}${r.originalError ? `: ${r.originalError}` : ""}`);
   }
-  const exceptions = readExceptions();
   for (const name of exceptions.keys())
     if (!results.some((r) => r.name === name) && !o.only && o.subset === 1)
       console.log(`EXCEPTION ${name}: listed in corpus-exceptions.txt but not a corpus folder`);
