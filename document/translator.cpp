@@ -110,6 +110,7 @@ bool TVazToSWFHelper::existsNeededSettings(const TExecuteSettings& settings, int
 }
 
 void TVazToSWFHelper::processSettings(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   std::vector<std::string> v;
   if (!readAttributes(node, {"key", "value"}, v)) {
     runLog().addWarnError(1, "TVazToSWFHelper.processSettings",
@@ -145,6 +146,7 @@ void TVazToSWFHelper::processTimeLine(const TDomNode&) {
 }
 
 void TVazToSWFHelper::processLayer(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const char* source = "TVazToSWFHelper.processLayer";
   std::vector<std::string> v;
   if (!readAttributes(node, {"name", "level"}, v)) {
@@ -167,6 +169,7 @@ void TVazToSWFHelper::processLayer(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processSlide(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const char* source = "TVazToSWFHelper.processSlide";
   const std::optional<std::string> text = node.attribute("duration");
   if (!text) {
@@ -194,6 +197,7 @@ void TVazToSWFHelper::processSlideName(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processjtapElement(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> type = node.attribute("elementType");
   if (!type) {
     runLog().addWarnError(0, "TVazToSWFHelper.processjtapElement",
@@ -210,6 +214,7 @@ void TVazToSWFHelper::processjtapElement(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processProperty(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> name = node.attribute("name");
   if (!name) {
     runLog().addWarnError(0, "TVazToSWFHelper.processProperty", kNameWarning);
@@ -225,6 +230,7 @@ void TVazToSWFHelper::processFlashScript(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processInternalData(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> name = node.attribute("dataName");
   if (!name) {
     runLog().addWarnError(0, "TVazToSWFHelper.processInternalData", kNameWarning);
@@ -234,6 +240,7 @@ void TVazToSWFHelper::processInternalData(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processSnapShot(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   std::vector<std::string> v;
   if (!readAttributes(node, {"name", "id", "slide"}, v)) {
     runLog().addWarnError(0, "TVazToSWFHelper.processSnapShot", kNameWarning);
@@ -241,6 +248,7 @@ void TVazToSWFHelper::processSnapShot(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processBehaviour(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> type = node.attribute("type");
   if (!type) {
     runLog().addWarnError(0, "TVazToSWFHelper.processBehaviour", kNameWarning);
@@ -259,6 +267,7 @@ void TVazToSWFHelper::processBehaviour(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processBevElement(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   std::string name = node.attribute("name").value_or("");
   std::string slide = node.attribute("slide").value_or("");
   std::string order = node.attribute("order").value_or("");
@@ -272,6 +281,7 @@ void TVazToSWFHelper::processBevElement(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processBevSetting(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> name = node.attribute("name");
   if (!name) {
     runLog().addWarnError(0, "TVazToSWFHelper.processBevSetting", kNameWarning);
@@ -281,6 +291,7 @@ void TVazToSWFHelper::processBevSetting(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processSwitchValue(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   std::vector<std::string> v;
   if (!readAttributes(node, {"property", "value"}, v)) {
     runLog().addWarnError(0, "TVazToSWFHelper.processSwitchValue", kNameWarning);
@@ -290,6 +301,7 @@ void TVazToSWFHelper::processSwitchValue(const TDomNode& node) {
 }
 
 void TVazToSWFHelper::processPair(const TDomNode& node) {
+  if (!node.hasAttributes()) return;
   const std::optional<std::string> name = node.attribute("name");
   if (!name) {
     runLog().addWarnError(0, "TVazToSWFHelper.processPair", kNameWarning);

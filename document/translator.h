@@ -27,6 +27,9 @@ class TVazToSWFHelper {
   TVazToSWFHelper(const TVazToSWFHelper&) = delete;
   TVazToSWFHelper& operator=(const TVazToSWFHelper&) = delete;
 
+  // One operation per record. A record that carries its meaning in
+  // attributes (all but TimeLine, SlideName and FlashScript) is skipped
+  // silently when it has no attribute at all.
   virtual void processSettings(const TDomNode& node);
   virtual void processTimeLine(const TDomNode& node);
   virtual void processLayer(const TDomNode& node);

@@ -87,8 +87,10 @@ void TSwfMovie::extendTimeLine(uint16_t frame, uint16_t duration) {
   trace(source, "extendTimeLine: TimeLineObjList.Count=" + std::to_string(objects_.size()));
   trace(source, "extendTimeLine: frame=" + std::to_string(frame));
   trace(source, "extendTimeLine: duration=" + std::to_string(duration));
+  // Frame 0 with duration 0 would wrap to frame 65535 and grow the movie to
+  // 65535 frames: an empty range adds nothing, whatever its start.
   const auto last = static_cast<uint16_t>(frame + duration - 1);
-  if (last < frame) return;
+  if (duration == 0 || last < frame) return;
   while (removals_.size() < last) removals_.emplace_back();
   while (objects_.size() < last) objects_.emplace_back();
 }
@@ -115,12 +117,14 @@ TSwfElement* TSwfMovie::addObject(uint16_t frame, uint16_t duration, bool longLi
     } else {
       list.push_back(std::move(element));
     }
-    trace(source, "Objekt in Frame: " + std::to_string(frame) + "  eingefügt");
     // Duration 0: the element stays from its frame to the end of the movie.
     if (duration > 0) {
       const size_t removal = static_cast<size_t>(frame) + duration - 2;
       if (removal >= removals_.size()) throw std::out_of_range("no such removal frame");
       removals_[removal].push_back(raw);
+    }
+    trace(source, "Objekt in Frame: " + std::to_string(frame) + "  eingefügt");
+    if (duration > 0) {
       trace(source, "Objekt in Frame: " + std::to_string(frame + duration) + "  zum löschen markiert");
     }
   } catch (...) {

@@ -145,7 +145,7 @@ TEST_F(TranslatorTest, BadDurationsLeaveTheFrameModelAlone) {
       {R"(<Slide duration="abc"/>)", "Attribut Duration ist kein Zahlenwert"},
       {R"(<Slide duration="-1"/>)", "Attribut Duration ist kein Zahlenwert"},
       {R"(<Slide duration="70000"/>)", "Attribut Duration ist kein Zahlenwert"},
-      {R"(<Slide/>)", "Warning: Benötigtes Attribut \"duration\" nicht deklariert"},
+      {R"(<Slide length="2"/>)", "Warning: Benötigtes Attribut \"duration\" nicht deklariert"},
   };
   for (const Case& c : cases) {
     reset();
@@ -214,9 +214,9 @@ TEST_F(TranslatorTest, RecordsWithoutTheirAttributesAreLogged) {
       {R"(<Settings key="frameRate"/>)", "Tag falsch deklariert(Settings)"},
       {R"(<Layer level="0" visible="YES"/>)", "Benötigtes Attribut nicht deklariert"},
       {R"(<Layer name="L" level="top" visible="YES"/>)", "Attribut Level ist kein Zahlenwert"},
-      {R"(<dedaElement/>)", "Benötigtes Attribut \"elementType\" nicht deklariert"},
-      {shape("a") + "<Property>x</Property>", "Warning: Benötigtes Attribut \"name\" nicht deklariert"},
-      {"<Behaviour/>", "Warning: Benötigtes Attribut \"name\" nicht deklariert"},
+      {R"(<dedaElement type="Shape"/>)", "Benötigtes Attribut \"elementType\" nicht deklariert"},
+      {shape("a") + R"(<Property key="x">x</Property>)", "Warning: Benötigtes Attribut \"name\" nicht deklariert"},
+      {R"(<Behaviour name="sync"/>)", "Warning: Benötigtes Attribut \"name\" nicht deklariert"},
       {R"(<Snapshot name="n" id="1"/>)", "Warning: Benötigtes Attribut \"name\" nicht deklariert"},
   };
   for (const Case& c : cases) {
@@ -224,6 +224,37 @@ TEST_F(TranslatorTest, RecordsWithoutTheirAttributesAreLogged) {
     walk(std::string(kSettings) + "<TimeLine/>" + layer(slide("1", "S") + c.records));
     EXPECT_TRUE(logged(c.line)) << c.records;
   }
+}
+
+TEST_F(TranslatorTest, RecordsWithoutAnyAttributeAreSkippedSilently) {
+  // Each bare record sits where it would otherwise log, reset the frame,
+  // start a slide, drop the current element or search for a member.
+  const auto document = [](const std::string& record) {
+    return std::string(kSettings) + "<TimeLine/>" +
+           layer(slide("2", "S", shape("a") + record + R"(<Property name="x">5</Property>)") +
+                 record + slide("1", "T", shape("b"))) +
+           R"(<Behaviour type="sync"><BevElement name="a" slide="S" order="0"/>)" + record +
+           R"(<BevSetting name="x">1</BevSetting></Behaviour>)";
+  };
+  walk(document(""));
+  const Strings expected = log();
+  ASSERT_EQ(names(2), Strings{"Tb"});
+  for (const char* record :
+       {"<Settings/>", "<Layer/>", "<Slide/>", "<dedaElement/>", "<Property>9</Property>",
+        "<InternalData>9</InternalData>", "<Snapshot/>", "<BevElement/>",
+        "<Behaviour/>", "<BevSetting>9</BevSetting>", "<SwitchValue/>", "<Pair>9</Pair>"}) {
+    reset();
+    walk(document(record));
+    EXPECT_EQ(log(), expected) << record;
+    EXPECT_EQ(TSwfMovie::getInstance().frameCount(), 3u) << record;
+    EXPECT_EQ(names(2), Strings{"Tb"}) << record;
+  }
+  // A bare Behaviour still ends the behaviour before it.
+  reset();
+  walk(std::string(kSettings) + "<TimeLine/>" + layer(slide("1", "S", shape("a"))) +
+       R"(<Behaviour type="sync"><BevElement name="a" slide="S" order="0"/></Behaviour>)"
+       R"(<Behaviour/><BevElement name="a" slide="S" order="1"/>)");
+  EXPECT_EQ(TSwfMovie::getInstance().findElement("S", "a")->behaviours().count(), 1);
 }
 
 TEST_F(TranslatorTest, ElementTypesIgnoreCaseAndUnknownTypesGiveNone) {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/movie.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "elements/element.h"
+#include "resources/engine_data.h"
 #include "swf/controls.h"
 #include "swf/stream.h"
 #include "swf/swfstream.h"
@@ -104,14 +106,16 @@ TEST_F(SwfMovieTest, ExtendTimeLineGrowsBothListsAndLogs) {
   timeline.extendTimeLine(5, 5);
   EXPECT_EQ(timeline.frameCount(), 9u);
   EXPECT_EQ(timeline.frameRemovals(8).size(), 0u);
-  // A shorter range changes nothing; an empty or overflowing one neither.
+  // A shorter range changes nothing; an empty or overflowing one neither,
+  // also the empty one at frame 0 (a slide of duration 0 before any layer).
   TWarnErrorLog::getInstance().clear();
   timeline.extendTimeLine(1, 2);
   timeline.extendTimeLine(1, 0);
   timeline.extendTimeLine(65535, 2);
+  timeline.extendTimeLine(0, 0);
   EXPECT_EQ(timeline.frameCount(), 9u);
   const Strings lines = log();
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[3], ">------ extendTimeLine: TimeLineObjList.Count=9 ------<");
   EXPECT_EQ(lines[4], ">------ extendTimeLine: frame=1 ------<");
   EXPECT_EQ(lines[5], ">------ extendTimeLine: duration=0 ------<");
@@ -168,11 +172,9 @@ TEST_F(SwfMovieTest, InsertionFailuresAreLoggedAndTheElementIsNeverMade) {
   const std::vector<Case> cases = {
       {0, 1, {">------ Objekt in Frame: 0  einfügen ------<", ">------ !!!! Objekt einfügen nicht möglich !!!! ------<"}, false},
       {5, 1, {">------ Objekt in Frame: 5  einfügen ------<", ">------ !!!! Objekt einfügen nicht möglich !!!! ------<"}, false},
-      // Its frame exists, its end does not: it stays in its frame.
-      {2, 3,
-       {">------ Objekt in Frame: 2  einfügen ------<", ">------ Objekt in Frame: 2  eingefügt ------<",
-        ">------ !!!! Objekt einfügen nicht möglich !!!! ------<"},
-       true},
+      // Its frame exists, its end does not: it stays in its frame, and only
+      // the failure is logged after the attempt.
+      {2, 3, {">------ Objekt in Frame: 2  einfügen ------<", ">------ !!!! Objekt einfügen nicht möglich !!!! ------<"}, true},
   };
   for (const Case& c : cases) {
     TWarnErrorLog::getInstance().clear();
@@ -288,6 +290,48 @@ TEST_F(SwfMovieTest, CompletionWritesACompressedVersion8MovieWithTheEngine) {
     EXPECT_EQ(backgrounds, std::string(transparent) == "0" ? 1 : 0) << transparent;
     EXPECT_GE(exports, 39) << "engine classes in frame 1";
   }
+}
+
+TEST_F(SwfMovieTest, EngineOpensFrameOneUnderIdsFromOne) {
+  // What the output must carry of the engine: every tag in order but its End,
+  // background colour and frame ends, with ids renumbered from 1 and the
+  // export names kept.
+  TMemoryStream engineData(kEngineMovie, kEngineMovieSize);
+  TSWFStreamReader engine(engineData);
+  engine.ParseTags(true, false);
+  engine.RenumberIDs(1);
+  std::vector<uint16_t> codes;
+  std::vector<std::pair<std::string, uint16_t>> exports;
+  for (size_t i = 0; i < engine.TagCount(); ++i) {
+    const TSWFTagInfo& tag = engine.TagInfo(i);
+    if (tag.TagID == 0 || tag.TagID == 1 || tag.TagID == 9) continue;
+    codes.push_back(tag.TagID);
+    if (auto* list = dynamic_cast<const TSWFExportAssets*>(tag.SWFObject.get())) {
+      for (const TSWFAsset& asset : list->Assets) exports.emplace_back(asset.Name, asset.ID);
+    }
+  }
+  ASSERT_GE(exports.size(), 39u);
+
+  TSwfMovie timeline;
+  timeline.createMovie(400, 300, 12);
+  timeline.extendTimeLine(1, 2);
+  timeline.complete();
+  TFileStream stream((dir_ / "out.swf").string(), TFileStream::Mode::Read);
+  TSWFStreamReader output(stream);
+  output.ParseTags(true, false);
+  std::vector<uint16_t> outCodes;
+  std::vector<std::pair<std::string, uint16_t>> outExports;
+  ASSERT_EQ(output.TagInfo(0).TagID, 9);  // the movie's own background
+  for (size_t i = 1; i < output.TagCount() && output.TagInfo(i).TagID != 1; ++i) {
+    const TSWFTagInfo& tag = output.TagInfo(i);
+    outCodes.push_back(tag.TagID);
+    if (auto* list = dynamic_cast<const TSWFExportAssets*>(tag.SWFObject.get())) {
+      for (const TSWFAsset& asset : list->Assets) outExports.emplace_back(asset.Name, asset.ID);
+    }
+  }
+  EXPECT_EQ(outCodes, codes);
+  EXPECT_EQ(outExports, exports);
+  EXPECT_EQ(output.FramesCount, 2);
 }
 
 TEST_F(SwfMovieTest, CompletionPackagesAndCleansUp) {
