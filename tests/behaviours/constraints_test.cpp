@@ -10,6 +10,7 @@
 #include "behaviours/behaviour.h"
 #include "behaviours/constraints.h"
 #include "builder/movie.h"
+#include "builder/script.h"
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/stream.h"
@@ -178,6 +179,15 @@ TEST_F(ConstraintScripts, ContainEventOnlyOpensTheFrameScript) {
   contain.make("IntroBox1", 1, "", movie_);
   EXPECT_TRUE(movie_.HasFrameActions());
   EXPECT_EQ(movie_.FrameActions().Count(), 0u);
+
+  // Closing the frame writes the empty script as the frame's action tag.
+  const size_t before = movie_.ObjectCount();
+  movie_.ShowFrame();
+  ASSERT_EQ(movie_.ObjectCount(), before + 2);
+  const auto* script = dynamic_cast<const TFlashActionScript*>(movie_.Object(before));
+  ASSERT_NE(script, nullptr) << "the frame's script comes before its ShowFrame";
+  EXPECT_EQ(script->Count(), 0u);
+  EXPECT_FALSE(movie_.HasFrameActions()) << "the next frame starts without a script";
 }
 
 // The decoded listings above rest on the reader; one script is also pinned
