@@ -233,8 +233,9 @@ void TBMPReader::LoadFromBytes(const uint8_t* data, size_t size) {
     if (bitCount <= 8) {
       uint32_t entries = 1u << bitCount;
       if (colorsUsed != 0 && colorsUsed < entries) entries = colorsUsed;
-      // Old headers have no colour count; some writers still store fewer entries.
-      if (headerSize == kCoreHeaderSize && pixelOffset > paletteStart) {
+      // The palette ends where the pixels start: old headers have no colour
+      // count, and some writers store fewer entries than a count of 0 implies.
+      if (pixelOffset > paletteStart) {
         entries = std::min<uint32_t>(
             entries, static_cast<uint32_t>((pixelOffset - paletteStart) / paletteEntrySize));
       }

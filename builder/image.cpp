@@ -53,20 +53,29 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
   if (!ext.empty()) ext.erase(0, 1);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  IsJPEG_ = false;
-  HasAlpha_ = false;
+  // Everything is read before the image changes: a file that fails leaves
+  // the image as it was, not half JPEG and half bitmap.
   if (ext == "JPG" || ext == "JPEG") {
-    std::vector<uint8_t> file = ReadWholeFile(fileName);
+    TFlashImage loaded;
+    loaded.ConvertProgressiveJPEG_ = ConvertProgressiveJPEG_;
+    loaded.Data_ = ReadWholeFile(fileName);
+    loaded.IsJPEG_ = true;
+    loaded.DataState_ = dsJPEGFile;
+    TMemoryStream scan(loaded.Data_.data(), loaded.Data_.size());
+    ReadJPEGSize(scan, loaded.Width_, loaded.Height_);
+    if (loaded.ConvertProgressiveJPEG_) loaded.CheckProgressiveJPEG();
     IsJPEG_ = true;
+    HasAlpha_ = false;
     BMP_.reset();
-    Data_ = std::move(file);
-    DataState_ = dsJPEGFile;
-    TMemoryStream scan(Data_.data(), Data_.size());
-    ReadJPEGSize(scan, Width_, Height_);
-    if (ConvertProgressiveJPEG_) CheckProgressiveJPEG();
+    Data_ = std::move(loaded.Data_);
+    DataState_ = loaded.DataState_;
+    Width_ = loaded.Width_;
+    Height_ = loaded.Height_;
   } else if (ext == "BMP") {
     auto reader = std::make_unique<TBMPReader>();
     reader->LoadFromFile(fileName);
+    IsJPEG_ = false;
+    HasAlpha_ = false;
     BMP_ = std::move(reader);
     Data_.clear();
     GetBMPInfo();

@@ -247,7 +247,11 @@ void TFlashMovie::MakeStream() {
   const size_t count = objects_.size();
   for (size_t k = 0; k < count; ++k) {
     TBasedSWFObject* obj = objects_[k].get();
-    if (OnProgress) Progress(static_cast<int>(std::lround(static_cast<double>(k + 1) / count * 100)), 1);
+    if (OnProgress) {
+      // Halves round to even (12.5 % shows as 12).
+      const double percent = static_cast<double>(k + 1) / static_cast<double>(count) * 100;
+      Progress(static_cast<int>(std::nearbyint(percent)), 1);
+    }
     v = std::max(v, obj->MinVersion());
     if (auto* place = dynamic_cast<TFlashPlaceObject*>(obj)) {
       // The running version, not the final one.

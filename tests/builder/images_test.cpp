@@ -165,6 +165,15 @@ std::vector<BmpCase> BmpDecodingCases() {
     cases.push_back({"8-bit, 12-byte header", BuildBMP(s), rgbw});
   }
   {
+    // No colour count, yet only five entries before the pixels: a short
+    // palette, not a damaged file.
+    BmpSpec s{.Width = 3, .Height = 2, .Bits = 8, .Palette = pal};
+    s.Pixels = PackRows({{0, 1, 2}, {3, 4, 0}}, 8);
+    Bytes file = BuildBMP(s);
+    file[46] = 0;  // colours used
+    cases.push_back({"8-bit, short palette without a colour count", file, rgbw});
+  }
+  {
     BmpSpec s{.Width = 3, .Height = 2, .Bits = 16};
     s.Pixels = PackRows({{0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0000, 0x7C00}}, 16);
     cases.push_back({"16-bit 5-5-5", BuildBMP(s), rgbw});
@@ -1165,4 +1174,32 @@ TEST(FlashImage, UnsupportedAndDamagedFiles) {
   EXPECT_THROW(TFlashImage(nullptr, dir.File("cut.bmp", Bytes{'B', 'M', 1, 2, 3})),
                ESWFFormatError);
   EXPECT_THROW(TFlashImage(nullptr, dir.File("missing.bmp")), EStreamError);
+}
+
+// A load that fails leaves the image as it was: a translucent bitmap stays
+// DefineBitsLossless2, a JPEG stays DefineBitsJPEG2 with its own bytes.
+TEST(FlashImage, FailedLoadLeavesTheImageAsItWas) {
+  TempDir dir;
+  BmpSpec s32{.Width = 1, .Height = 1, .Bits = 32};
+  s32.Pixels = {0x10, 0x20, 0x30, 0x80};
+  const std::string bmp = dir.File("argb.bmp", BuildBMP(s32));
+  const std::string jpg = dir.File("photo.jpg", EncodeBaselineJPEG(Gradient(16, 8)));
+  const std::vector<std::string> failing = {
+      dir.File("anim.gif", Bytes{'G', 'I', 'F'}),        // unsupported
+      dir.File("cut.bmp", Bytes{'B', 'M', 1, 2, 3}),     // damaged
+      dir.File("missing.jpg"), dir.File("missing.bmp"),  // not there
+  };
+  for (const std::string& good : {bmp, jpg}) {
+    SCOPED_TRACE(good);
+    TFlashImage image(nullptr, good);
+    image.SetCharacterId(4);
+    const Tag before = WriteImage(image);
+    for (const std::string& bad : failing) {
+      SCOPED_TRACE(bad);
+      EXPECT_THROW(image.LoadDataFromFile(bad), ESWFError);
+      const Tag after = WriteImage(image);
+      EXPECT_EQ(after.Code, before.Code);
+      EXPECT_EQ(after.Body, before.Body);
+    }
+  }
 }

@@ -262,6 +262,16 @@ TEST(Movie, VersionRisesWithTheObjects) {
   EXPECT_EQ(m.FramesCount, 2);
 }
 
+// Eight objects: every other step is a half percent, rounded to even.
+TEST(Movie, ProgressPercentsRoundHalvesToEven) {
+  auto m = NewMovie();
+  for (int i = 0; i < 8; ++i) m->ShowFrame();
+  std::vector<int> percents;
+  m->OnProgress = [&](TBasedSWFStream&, int percent, int) { percents.push_back(percent); };
+  m->MakeStream();
+  EXPECT_EQ(percents, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+}
+
 TEST(Movie, SpriteDefinitionsStayAheadThroughTheBody) {
   auto m = NewMovie();
   TFlashSprite* outer = m->AddSprite();
