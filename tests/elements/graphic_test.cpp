@@ -172,6 +172,8 @@ TEST_F(GraphicTest, PropertiesReachTheirGroups) {
       {"opacity", "50"},       {"FillMode", "Gradient"},  {"background_red", "1"},  {"grad_blue", "7"},
       {"red", "9"},            {"Dashes", "260"},         {"NumEdge", "6"},         {"arcWidth", "2.5"},
       {"angleExtent", "90"},   {"closure", "PIE"},        {"mClicked", "go"},       {"unknown", "x"},
+      {"xShear", "-3"},        {"antiAliasing", "false"}, {"Activate", "0"},        {"Cyclic", "false"},
+      {"order", "front"},
   };
   for (const auto& [k, v] : properties) e.setProperty(k, v);
   EXPECT_EQ(e.basic().getWidth(), 30);
@@ -188,6 +190,12 @@ TEST_F(GraphicTest, PropertiesReachTheirGroups) {
   EXPECT_EQ(e.roundRectangle().getArcWidth(), 2.5);
   EXPECT_EQ(e.arc().getAngleExtent(), 90);
   EXPECT_EQ(e.arc().getClosure(), "PIE");
+  EXPECT_EQ(e.transform().getXShear(), -3);
+  EXPECT_FALSE(e.compositing().isAntiAliasing());
+  EXPECT_FALSE(e.stroke().isActive());
+  EXPECT_FALSE(e.fill().isCyclic());
+  // "order" is a transform key, but this element does not hand it on.
+  EXPECT_EQ(e.transform().getOrder(), "");
   std::string clicked;
   e.events().getProperty("mClicked", clicked);
   EXPECT_EQ(clicked, "go");
@@ -246,11 +254,12 @@ TEST_F(GraphicTest, OutlineStyleAndDashes) {
     uint16_t twips;
     uint8_t dash;
     uint8_t alpha;
+    int32_t strokePx;  // the builder's stroke: whole pixels, halves up
   };
   const Case cases[] = {
-      {"2.4", "0", "100", 48, 0, 255},
-      {"3", "260", "50", 60, 4, 128},  // only the low 8 bits of the dashes count
-      {"0.5", "5", "150", 10, 5, 255},  // 150 % is stored as 383; an alpha byte holds 255
+      {"2.4", "0", "100", 48, 0, 255, 2},
+      {"3", "260", "50", 60, 4, 128, 3},  // only the low 8 bits of the dashes count
+      {"0.5", "5", "150", 10, 5, 255, 1},  // 150 % is stored as 383; an alpha byte holds 255
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dashes);
@@ -272,6 +281,9 @@ TEST_F(GraphicTest, OutlineStyleAndDashes) {
     EXPECT_EQ(frame->ShapeTag.LineStyles[0]->Width, c.twips);
     EXPECT_EQ(frame->LineStyleNum, 1);
     EXPECT_TRUE(frame->ShapeTag.FillStyles.empty());
+    // 80 x 60 pixels: the outline path lies a whole stroke outside the box.
+    EXPECT_EQ((Box{frame->XMin(), frame->YMin(), frame->XMax(), frame->YMax()}),
+              (Box{-40 - c.strokePx, -30 - c.strokePx, 40 + c.strokePx, 30 + c.strokePx}));
     // The dash pattern is on the outline; the fill has no line to dash.
     EXPECT_FALSE(e->getGeoShape()->Dashed());
     EXPECT_EQ(frame->Dashed(), c.dash > 0);
