@@ -297,12 +297,20 @@ int TMainForm::runConversion() {
   const bool written =
       resultAfter.exists && (!resultBefore.exists || resultAfter.written != resultBefore.written);
   if (!written) {
-    // The movie exists only once the document's TimeLine record found the
-    // board size and frame rate; say where to look.
-    std::cerr << "vaz2swf: no movie written: " << resultFile
-              << " (the presentation could not be read, or its Settings lack a whole-number"
-                 " boardWidth, boardHeight or frameRate; the run log, -g=FILE, has the details)"
-              << std::endl;
+    if (ComboBox1 == fmtHTML && fileExists(EdSwfFile)) {
+      // The old movie was deleted before reading, so this one is new: only
+      // the page is missing, and blaming the presentation would mislead.
+      std::cerr << "vaz2swf: the movie " << EdSwfFile << " was written, but not its HTML page "
+                << resultFile << " (HTML-Template.html beside vaz2swf could not be read, or the"
+                << " page could not be created)" << std::endl;
+    } else {
+      // The movie exists only once the document's TimeLine record found the
+      // board size and frame rate; say where to look.
+      std::cerr << "vaz2swf: no movie written: " << resultFile
+                << " (the presentation could not be read, or its Settings lack a whole-number"
+                   " boardWidth, boardHeight or frameRate; the run log, -g=FILE, has the details)"
+                << std::endl;
+    }
     exitStatus = ExitNoMovie;
   } else {
     exitStatus = ExitMovieWritten;

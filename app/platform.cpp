@@ -1,7 +1,6 @@
 #include "app/platform.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,17 +16,13 @@ namespace {
 
 bool onTerminal(int fd) { return isatty(fd) == 1; }
 
-// Runs program with one argument and waits for it; false if it could not start.
+// Starts program with one argument; false if it could not start. The viewer
+// is not waited for: the run ends while the result is being looked at.
 bool runProgram(const std::string& program, const std::string& argument) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()),
                              const_cast<char*>(argument.c_str()), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return true;
+  return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 }
 
 }  // namespace

@@ -25,21 +25,25 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+// The run names the movie with "/" as the only separator (a backslash is an
+// ordinary character of a file name here), so the page, the projector and the
+// clean-up must split the path the same way.
+
 // The extension is the part after the last dot of the file name proper.
 std::string changeFileExt(const std::string& path, const std::string& ext) {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
   return path.substr(0, dot) + ext;
 }
 
 std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 fs::path directoryOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
+  const size_t slash = path.rfind('/');
   return slash == std::string::npos ? fs::path(".") : fs::path(path.substr(0, slash + 1));
 }
 

@@ -57,7 +57,8 @@ class TRecordingPlatform : public TPlatform {
 // fails to) when it is completed.
 class TProbeTranslator : public TVazToSWFHelper {
  public:
-  enum TMode { WriteMovie, WriteNothing, FailWriting };
+  // WriteSwfOnly: the movie is saved but its HTML page is not made.
+  enum TMode { WriteMovie, WriteNothing, FailWriting, WriteSwfOnly };
   TProbeTranslator(TMode mode, Strings& events) : mode_(mode), events_(events) {}
 
   void processTimeLine(const TDomNode&) override {
@@ -76,6 +77,9 @@ class TProbeTranslator : public TVazToSWFHelper {
       const std::string format = TNonParsedInfo::getInstance().getValue("Format");
       if (format == "HTML") file = file.substr(0, file.size() - 4) + ".html";
       std::ofstream(file) << "movie";
+    }
+    if (mode_ == WriteSwfOnly) {
+      std::ofstream(TNonParsedInfo::getInstance().getValue("SwfFile")) << "movie";
     }
   }
 
@@ -324,6 +328,22 @@ TEST_F(RunTest, StaleResultOfAnotherFormatIsNotASuccess) {
   Strings args = baseArgs();
   args.push_back("-t=h");
   EXPECT_EQ(run(args, TProbeTranslator::WriteNothing), TMainForm::ExitNoMovie);
+}
+
+TEST_F(RunTest, MissingPageIsReportedAsSuchAndNotAsAMissingMovie) {
+  std::ofstream(dir_ / "HTML-Template.html") << "";
+  std::ofstream(dir_ / "finalFile.tmp") << "";
+  Strings args = baseArgs();
+  args.push_back("-t=h");
+  EXPECT_EQ(run(args, TProbeTranslator::WriteSwfOnly), TMainForm::ExitNoMovie);
+  const std::string dir = dir_.string();
+  const std::string said =
+      "the movie " + dir + "/show.swf was written, but not its HTML page " + dir + "/show.html";
+  EXPECT_NE(stderr_.find(said), std::string::npos) << stderr_;
+  EXPECT_EQ(stderr_.find("no movie written"), std::string::npos) << stderr_;
+  // Packaging went through, so the release file goes; there is no page to show.
+  EXPECT_FALSE(present(dir_ / "finalFile.tmp"));
+  EXPECT_EQ(platform_.events, (Strings{"parse: old movie gone, release present", "complete"}));
 }
 
 TEST_F(RunTest, WritingFailureKeepsTheReleaseFileAndAsksNothing) {

@@ -91,6 +91,26 @@ TEST_F(PackagingTest, HtmlPageTakesNameAndBoardSize) {
   EXPECT_TRUE(fs::exists(path("My Show.swf")));
 }
 
+// The run names the movie with "/" as the only separator; a backslash is part
+// of the file name, so page, projector and clean-up must find the same file.
+TEST_F(PackagingTest, BackslashIsPartOfTheMovieName) {
+  TNonParsedInfo::getInstance().setValue("boardWidth", "1");
+  TNonParsedInfo::getInstance().setValue("boardHeight", "2");
+  write(path("HTML-Template.html"), "__FILENAME__");
+  write(path("SAFlashPlayer.exe"), "MZ");
+  write(path("a.b\\show.swf"), "CWS");
+  packageMovie(path("a.b\\show.swf"), "HTML", dir_.string() + "/");
+  EXPECT_EQ(read(path("a.b\\show.html")), "a.b\\show.swf");
+  packageMovie(path("a.b\\show.swf"), "EXE", dir_.string() + "/");
+  EXPECT_EQ(read(path("a.b\\show.exe")), std::string("MZCWS\x56\x34\x12\xFA\x03\0\0\0", 13));
+
+  write(path("ausgabe.bmp"), "BM");
+  fs::create_directories(dir_ / "vaz_img_vaz");
+  removeTemporaryFiles(path("sub\\a.swf"));
+  EXPECT_FALSE(fs::exists(path("ausgabe.bmp")));
+  EXPECT_FALSE(fs::exists(path("vaz_img_vaz")));
+}
+
 TEST_F(PackagingTest, HtmlPageWithoutTemplateGivesFalse) {
   EXPECT_FALSE(buildHtmlPage(path("a.swf"), path("a.html"), path("missing.html")));
   EXPECT_NO_THROW(packageMovie(path("a.swf"), "HTML", dir_.string() + "/"));
