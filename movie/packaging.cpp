@@ -74,12 +74,33 @@ bool buildProjector(const std::string& swfFile, const std::string& exeFile,
   return true;
 }
 
+namespace {
+
+// A value as HTML text: the placeholders stand in element text and in
+// quoted attributes, where a raw quote or "<" would end them early.
+std::string htmlEscaped(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string fillHtmlTemplate(std::string text, const std::string& fileName,
                              const std::string& width, const std::string& height) {
   text = replaceAll(std::move(text), "__TITLE__", "titel");
-  text = replaceAll(std::move(text), "__FILENAME__", fileName);
-  text = replaceAll(std::move(text), "__WIDTH__", width);
-  return replaceAll(std::move(text), "__HEIGHT__", height);
+  text = replaceAll(std::move(text), "__FILENAME__", htmlEscaped(fileName));
+  text = replaceAll(std::move(text), "__WIDTH__", htmlEscaped(width));
+  return replaceAll(std::move(text), "__HEIGHT__", htmlEscaped(height));
 }
 
 bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,

@@ -24,7 +24,9 @@ bool buildProjector(const std::string& swfFile, const std::string& exeFile,
 bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,
                    const std::string& templateFile);
 
-// The replacement step on its own (each placeholder everywhere, in the order above).
+// The replacement step on its own (each placeholder everywhere, in the order
+// above); the values are HTML-escaped, so a name with quotes, "<" or "&" stays
+// one name.
 std::string fillHtmlTemplate(std::string text, const std::string& fileName,
                              const std::string& width, const std::string& height);
 

@@ -79,6 +79,9 @@ TEST_F(PackagingTest, TemplatePlaceholdersAreReplacedEverywhereInOrder) {
   for (const Case& c : cases) {
     EXPECT_EQ(fillHtmlTemplate(c.in, "My Show.swf", "800", "600"), c.out) << c.in;
   }
+  // A name that would end the attribute or open a tag is escaped.
+  EXPECT_EQ(fillHtmlTemplate("<div data-movie=\"__FILENAME__\"></div>", "a\"<b>&'.swf", "1", "2"),
+            "<div data-movie=\"a&quot;&lt;b&gt;&amp;&#39;.swf\"></div>");
 }
 
 TEST_F(PackagingTest, HtmlPageTakesNameAndBoardSize) {
