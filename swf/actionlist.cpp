@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unordered_map>
 
 #include "swf/actions.h"
 #include "swf/errors.h"
@@ -126,46 +127,43 @@ std::vector<TMarkerRef> MarkerRefs(TSWFAction& action) {
   return refs;
 }
 
-// Where a marker belongs for an offset counted from the end of the action at
-// index `at`: the list index to insert it at, or -1 when the offset does not
-// land on an action boundary between `first` and the end of the list.
-int64_t FindMarkerIndex(const TSWFActionList& list, size_t first, size_t at, int64_t offset) {
-  int64_t sum = 0;
-  size_t j = at + 1;
-  if (offset >= 0) {
-    for (;;) {
-      if (sum == offset) {
-        // After markers already standing there, so labels keep their order.
-        while (j < list.Count() && list[j]->ActionCode == 0xFF) ++j;
-        return static_cast<int64_t>(j);
-      }
-      if (sum > offset || j >= list.Count()) return -1;
-      sum += list[j++]->GetFullSize();
-    }
-  }
-  for (;;) {
-    if (sum == -offset) return static_cast<int64_t>(j);
-    if (sum > -offset || j <= first) return -1;
-    sum += list[--j]->GetFullSize();
-  }
-}
-
+// Places a marker for every branch offset and block size of the actions read
+// from index first on. Byte positions are computed once and looked up, and the
+// list is rebuilt once at the end, so long scripts stay linear to resolve.
 void ResolveMarkers(TSWFActionList& list, size_t first) {
+  const size_t count = list.Count();
+  const size_t n = count - first;
+  // pos[k]: byte position of action first + k; pos[n]: the end of the list.
+  std::vector<int64_t> pos(n + 1, 0);
+  for (size_t k = 0; k < n; ++k) pos[k + 1] = pos[k] + list[first + k]->GetFullSize();
+  // Markers to stand before action first + k (k = n: at the end), in the
+  // order they were made, so labels keep their order at a shared place.
+  std::vector<std::vector<std::unique_ptr<TSWFAction>>> before(n + 1);
+  bool placed = false;
   int label = 1;
-  for (size_t i = first; i < list.Count(); ++i) {
-    for (auto& ref : MarkerRefs(*list[i])) {
+  for (size_t k = 0; k < n; ++k) {
+    for (auto& ref : MarkerRefs(*list[first + k])) {
       TSWFOffsetMarker* marker = ref.Get();
       marker->IsActive = false;  // the action keeps its offset as read
       marker->JumpToBack = ref.Jump && ref.Offset < 0;
-      int64_t index = FindMarkerIndex(list, first, i, ref.Offset);
-      if (index < 0) {
+      // Offsets count from the end of the referring action.
+      const int64_t target = pos[k + 1] + ref.Offset;
+      auto at = std::lower_bound(pos.begin(), pos.end(), target);
+      if (at == pos.end() || *at != target) {
         marker->MarkerName = "Error Size offset: " + std::to_string(ref.Offset);
         continue;
       }
       marker->MarkerName = "label " + std::to_string(label++);
-      list.Insert(static_cast<size_t>(index), ref.Take());
-      if (static_cast<size_t>(index) <= i) ++i;  // the current action moved on by one
+      before[static_cast<size_t>(at - pos.begin())].push_back(ref.Take());
+      placed = true;
     }
+  }
+  if (!placed) return;
+  std::vector<std::unique_ptr<TSWFAction>> actions(n);
+  for (size_t k = n; k-- > 0;) actions[k] = list.Extract(first + k);  // from the back: no shifting
+  for (size_t k = 0; k <= n; ++k) {
+    for (auto& m : before[k]) list.Add(std::move(m));
+    if (k < n) list.Add(std::move(actions[k]));
   }
 }
 
@@ -350,14 +348,20 @@ void CopyActionList(const TSWFActionList& source, TSWFActionList& dest) {
     copy->Assign(*a);
     dest.Add(std::move(copy));
   }
-  // Re-point the copies at the copies of the markers their originals use.
+  // Re-point the copies at the copies of the markers their originals use
+  // (indexed once: looking each marker up in the list would be quadratic).
+  std::unordered_map<const TSWFAction*, size_t> markerIndex;
+  for (size_t i = 0; i < source.Count(); ++i) {
+    if (source[i]->ActionCode == 0xFF) markerIndex.emplace(source[i], i);
+  }
   for (size_t i = 0; i < source.Count(); ++i) {
     auto from = MarkerRefs(*source[i]);
+    if (from.empty()) continue;
     auto to = MarkerRefs(*dest[base + i]);
     for (size_t k = 0; k < from.size() && k < to.size(); ++k) {
-      int index = from[k].Current ? source.IndexOf(from[k].Current) : -1;
-      if (index < 0) continue;
-      if (auto* m = dynamic_cast<TSWFOffsetMarker*>(dest[base + static_cast<size_t>(index)])) to[k].Set(m);
+      auto found = markerIndex.find(from[k].Current);
+      if (found == markerIndex.end()) continue;
+      if (auto* m = dynamic_cast<TSWFOffsetMarker*>(dest[base + found->second])) to[k].Set(m);
     }
   }
 }

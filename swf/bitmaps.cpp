@@ -35,6 +35,13 @@ int64_t SkipToJPEGStart(TBitsEngine& be, int64_t start, uint32_t bodySize) {
   return n;
 }
 
+// The closing value must be the end-of-image marker: the writer puts one there
+// again, so dropping anything else (a PNG or GIF block, bytes after the image)
+// would change the data. Such a tag is left unparsed instead.
+void ReadEndMarker(TBitsEngine& be) {
+  if (be.ReadWord() != kEOI) ThrowFormatError("JPEG data does not end with the end-of-image marker");
+}
+
 void WriteHandlerOrBlock(TSWFDataObject& sender, TBitsEngine& be, const TSWFDataWriteEvent& handler,
                          const TSWFDataBlock& block) {
   if (handler) {
@@ -109,7 +116,7 @@ void TSWFDefineBits::ReadFromStream(TBitsEngine& be) {
   int64_t start = be.Position();
   CharacterId = be.ReadWord();
   ReadData(be, SkipToJPEGStart(be, start, BodySize));
-  be.ReadWord();
+  ReadEndMarker(be);
 }
 
 void TSWFDefineBits::WriteTagBody(TBitsEngine& be) {
@@ -121,7 +128,7 @@ void TSWFDefineBits::WriteTagBody(TBitsEngine& be) {
 
 void TSWFJPEGTables::ReadFromStream(TBitsEngine& be) {
   ReadData(be, SkipToJPEGStart(be, be.Position(), BodySize));
-  be.ReadWord();
+  ReadEndMarker(be);
 }
 
 void TSWFJPEGTables::WriteTagBody(TBitsEngine& be) {
@@ -149,9 +156,10 @@ void TSWFDefineBitsJPEG3::ReadFromStream(TBitsEngine& be) {
   // The offset covers both markers; what follows the JPEG part is alpha.
   int64_t left = BodyLeft(be, start, BodySize);
   if (offset < 4 || offset > left) ThrowFormatError("Bad alpha data offset " + std::to_string(offset));
-  be.ReadWord();
+  // Only a JPEG part survives a re-write, which adds both markers again.
+  if (be.ReadWord() != kSOI) ThrowFormatError("JPEG data does not start with the start-of-image marker");
   ReadData(be, static_cast<int64_t>(offset) - 4);
-  be.ReadWord();
+  ReadEndMarker(be);
   alpha_.Read(be, left - offset);
 }
 

@@ -70,6 +70,16 @@ void ReadGlyph(TBitsEngine& be, TSWFShapeRecords& records) {
   ReadShapeRecords(be, records, bits >> 4, bits & 0x0F);
 }
 
+// Reads the glyph at pos. Offsets may point at the same outline many times;
+// budget holds the bytes still allowed over all glyphs (the span from the
+// offset table to the body end), so shared outlines cannot multiply the work.
+void ReadGlyphAt(TBitsEngine& be, int64_t pos, TSWFShapeRecords& records, int64_t& budget, const char* tag) {
+  be.Stream.Seek(pos);
+  ReadGlyph(be, records);
+  budget -= be.Position() - pos;
+  if (budget < 0) ThrowFormatError(std::string(tag) + ": glyph outlines read more bytes than the tag body holds");
+}
+
 // All glyphs one after the other into a scratch buffer; offsets[i] is where
 // glyph i starts in it.
 std::vector<uint8_t> EncodeGlyphs(TSWFGlyphShapes& glyphs, bool font2, std::vector<uint32_t>& offsets) {
@@ -155,10 +165,10 @@ void TSWFDefineFont::ReadFromStream(TBitsEngine& be) {
       GlyphPosition(tableStart, first, end, "DefineFont");
       std::vector<uint16_t> offsets{first};
       for (size_t i = 1; i < count; ++i) offsets.push_back(be.ReadWord());
+      int64_t budget = end - tableStart;
       for (uint16_t off : offsets) {
-        be.Stream.Seek(GlyphPosition(tableStart, off, end, "DefineFont"));
         GlyphShapes.emplace_back();
-        ReadGlyph(be, GlyphShapes.back());
+        ReadGlyphAt(be, GlyphPosition(tableStart, off, end, "DefineFont"), GlyphShapes.back(), budget, "DefineFont");
       }
     }
   }
@@ -325,10 +335,11 @@ void TSWFDefineFont2::ReadFromStream(TBitsEngine& be) {
     }
     std::vector<uint32_t> offsets;
     for (int i = 0; i <= count; ++i) offsets.push_back(WideOffsets ? be.ReadDWord() : be.ReadWord());
+    int64_t budget = end - tableStart;
     for (int i = 0; i < count; ++i) {
-      be.Stream.Seek(GlyphPosition(tableStart, offsets[i], end, "DefineFont2"));
       GlyphShapes.emplace_back();
-      ReadGlyph(be, GlyphShapes.back());
+      ReadGlyphAt(be, GlyphPosition(tableStart, offsets[i], end, "DefineFont2"), GlyphShapes.back(), budget,
+                  "DefineFont2");
     }
     be.Stream.Seek(GlyphPosition(tableStart, offsets[count], end, "DefineFont2"));
   } else if (HasLayout && LeftUntil(be, end) >= offSize + 8) {

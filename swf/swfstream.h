@@ -97,7 +97,8 @@ class TSWFStreamReader : public TBasedSWFStream {
   bool IsValid = false;
   // Called for every tag before its object is made; clearing createObject keeps the tag raw.
   std::function<void(TSWFTagInfo& info, bool& createObject)> OnTagRead;
-  // Called for every defining tag before it is renumbered; clearing include skips it.
+  // Called for every tag object before its definition is renumbered; clearing
+  // include leaves the tag's own id as it is (its references are still updated).
   std::function<void(TSWFObject& tag, bool& include)> OnRenumber;
 
   // Recognises "FWS"/"CWS"; sets IsValid and Compressed.

@@ -2,6 +2,7 @@
 // typing, reading of odd and malformed byte code, copying.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -476,6 +477,32 @@ TEST(ActionRead, BodiesThatDoNotReadBackStayRaw) {
     EXPECT_NE(dynamic_cast<TSWFActionByteCode*>(list[0]), nullptr) << DescribeAction(*list[0]);
     EXPECT_EQ(WriteList(list), bytes);
   }
+}
+
+// A long script full of branches (a few hundred kilobytes) reads and copies
+// in well under a second; placing each marker by shifting the list took
+// minutes. The bound is generous for slow or instrumented builds.
+TEST(ActionRead, LongScriptsResolveAndCopyInLinearTime) {
+  constexpr int kBranches = 100000;
+  Bytes bytes;
+  for (int i = 0; i < kBranches; ++i) bytes.insert(bytes.end(), {0x99, 0x02, 0x00, 0x00, 0x00});  // Jump +0
+  bytes.insert(bytes.end(), {0x99, 0x02, 0x00, 0xFB, 0xFF});  // Jump -5: to itself
+
+  auto started = std::chrono::steady_clock::now();
+  TSWFActionList list;
+  ReadBytes(bytes, list, static_cast<uint32_t>(bytes.size()));
+  TSWFActionList copy;
+  CopyActionList(list, copy);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 30.0);  // the quadratic way needs minutes here
+
+  ASSERT_EQ(list.Count(), 2u * kBranches + 2);
+  EXPECT_EQ(DescribeAction(*list[1]), "label 1:");
+  EXPECT_EQ(DescribeAction(*list[2 * kBranches - 1]), "label " + std::to_string(kBranches) + ":");
+  // The last Jump's marker stands before it, after the marker of the Jump before.
+  EXPECT_EQ(DescribeAction(*list[2 * kBranches]), "label " + std::to_string(kBranches + 1) + ":");
+  EXPECT_EQ(DescribeAction(*list[2 * kBranches + 1]), "Jump label " + std::to_string(kBranches + 1));
+  EXPECT_EQ(WriteList(copy), bytes);
 }
 
 TEST(ActionRead, FindActionListEnd) {

@@ -369,6 +369,47 @@ TEST(FontTags, MalformedBodiesThrow) {
   }
 }
 
+// Glyph offsets may share an outline, but all of them pointing at one large
+// outline must not read it over and over (each read allocates its records).
+TEST(FontTags, SharedGlyphOutlinesAreBoundedByTheBody) {
+  TSWFDefineFont one;
+  one.FontId = 1;
+  one.GlyphShapes.emplace_back();
+  for (int i = 0; i < 20; ++i) one.GlyphShapes.back().push_back(std::make_unique<TSWFStraightEdgeRecord>(100, 0));
+  Bytes written = Write(one);
+  const Bytes bigGlyph(written.begin() + 2 + 4, written.end());  // after header, id and the one offset
+  const Bytes emptyGlyph{0x10, 0x00};
+
+  // DefineFont: id, three 16-bit offsets all 6, the glyph.
+  auto font = [](const Bytes& glyph) {
+    Bytes b{0x01, 0x00, 0x06, 0x00, 0x06, 0x00, 0x06, 0x00};
+    b.insert(b.end(), glyph.begin(), glyph.end());
+    return b;
+  };
+  // DefineFont2: id, flags, language, empty name, count 3, four 16-bit offsets
+  // (the glyphs all at 8, the code table after the glyph), three codes.
+  auto font2 = [](const Bytes& glyph) {
+    uint8_t codes = static_cast<uint8_t>(8 + glyph.size());
+    Bytes b{0x01, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00, codes, 0x00};
+    b.insert(b.end(), glyph.begin(), glyph.end());
+    b.insert(b.end(), {0x61, 0x62, 0x63});
+    return b;
+  };
+
+  TSWFDefineFont shared;
+  ReadBody(shared, font(emptyGlyph));
+  EXPECT_EQ(shared.GlyphShapes.size(), 3u);
+  TSWFDefineFont2 shared2;
+  ReadBody(shared2, font2(emptyGlyph));
+  EXPECT_EQ(shared2.GlyphShapes.size(), 3u);
+  EXPECT_EQ(shared2.Codes, (std::vector<uint16_t>{0x61, 0x62, 0x63}));
+
+  TSWFDefineFont big;
+  EXPECT_THROW(ReadBody(big, font(bigGlyph)), ESWFError);
+  TSWFDefineFont2 big2;
+  EXPECT_THROW(ReadBody(big2, font2(bigGlyph)), ESWFError);
+}
+
 TEST(FontTags, Font2NeedsOneGlyphPerCode) {
   TSWFDefineFont2 f;
   f.Codes = {0x41, 0x42};
