@@ -70,7 +70,7 @@ enum class TAsStmtKind {
   Return,    // E or null
   Switch,    // E, Cases
   Throw,     // E
-  Try,       // Then (try block), CatchName + Else (catch block), Finally
+  Try,       // Then (try block), Catches, Finally
   With,      // E, Then
   Empty,
 };
@@ -79,6 +79,13 @@ struct TAsCase {
   std::unique_ptr<TAsExpr> Test;  // null for default
   std::vector<std::unique_ptr<TAsStmt>> Body;
   TAsSourcePos Pos;
+};
+
+// catch (Name:Type) Body; an empty Type catches everything.
+struct TAsCatch {
+  std::string Name, Type;
+  TAsSourcePos Pos;
+  std::unique_ptr<TAsStmt> Body;
 };
 
 struct TAsStmt {
@@ -91,8 +98,7 @@ struct TAsStmt {
   std::vector<std::unique_ptr<TAsExpr>> Inits;
   std::vector<TAsCase> Cases;
   std::unique_ptr<TAsFunction> Func;
-  std::string CatchName;
-  bool HasCatch = false;
+  std::vector<TAsCatch> Catches;
 
   TAsStmt(TAsStmtKind kind, TAsSourcePos pos) : Kind(kind), Pos(pos) {}
 };

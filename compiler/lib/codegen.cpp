@@ -31,6 +31,13 @@ const std::set<std::string> kMovieClipMembers = {
     "onMouseUp", "onPress", "onRelease", "onReleaseOutside", "onRollOut", "onRollOver", "onSetFocus",
     "onUnload"};
 
+// Global functions the player's compiler turns into actions that this
+// compiler does not emit (calling them by name would do nothing).
+const std::set<std::string> kFlash4Actions = {
+    "getProperty", "setProperty", "loadMovie", "loadMovieNum", "loadVariables", "loadVariablesNum",
+    "unloadMovie", "unloadMovieNum", "duplicateMovieClip", "removeMovieClip", "startDrag", "print",
+    "printNum", "printAsBitmap", "printAsBitmapNum", "callFrame", "ifFrameLoaded"};
+
 const std::set<std::string> kArrayMembers = {"length", "concat", "join", "pop", "push", "reverse", "shift",
                                              "slice", "sort", "sortOn", "splice", "unshift"};
 const std::set<std::string> kErrorMembers = {"message", "name"};
@@ -191,7 +198,10 @@ void CollectDecls(const TAsStmt& s, TAsFunction& fn) {
       for (const std::string& n : s.Names) Declare(fn, n, false);
       break;
     case TAsStmtKind::Try:
-      if (s.HasCatch) Declare(fn, s.CatchName, false);
+      for (const TAsCatch& c : s.Catches) {
+        Declare(fn, c.Name, false);
+        CollectDecls(*c.Body, fn);
+      }
       break;
     default:
       break;
@@ -217,6 +227,8 @@ bool ContainsSuperCall(const TAsStmt* s) {
     if (ContainsSuperCall(b.get())) return true;
   for (const auto& i : s->Inits)
     if (ContainsSuperCall(i.get())) return true;
+  for (const TAsCatch& c : s->Catches)
+    if (ContainsSuperCall(c.Body.get())) return true;
   for (const TAsCase& c : s->Cases) {
     if (ContainsSuperCall(c.Test.get())) return true;
     for (const auto& b : c.Body)
@@ -260,7 +272,11 @@ class TAnalyzer {
         for (const std::string& n : s.Names) Name(n, fn);
         break;
       case TAsStmtKind::Try:
-        if (s.HasCatch) Name(s.CatchName, fn);
+        for (TAsCatch& c : s.Catches) {
+          Name(c.Name, fn);
+          if (!c.Type.empty()) Name(SplitPath(c.Type)[0], fn);
+          Stmt(*c.Body, fn);
+        }
         break;
       case TAsStmtKind::With:
         MarkDynamic(fn);
@@ -372,6 +388,23 @@ class TAnalyzer {
 struct TLoop {
   int Break = -1;
   int Continue = -1;  // -1 for switch
+  size_t Blocks = 0;  // try and with blocks open around the loop
+};
+
+// A try or with block being generated. Control never jumps out of such a
+// block: break, continue and return set a code register, jump to the end of
+// the part they are in (so that finally runs and the with scope closes) and
+// are carried on from behind the block.
+struct TExitBlock {
+  int End = -1;          // label at the end of the current part
+  int ForInDepth = 0;    // enumerations open outside the block
+  bool HasCode = false;  // CodeReg is taken once an exit needs it
+  uint8_t CodeReg = 0;
+  struct TExit {
+    int Label = -1;      // -1: return
+    size_t Blocks = 0;   // blocks open around the target
+  };
+  std::vector<TExit> Exits;  // code k is Exits[k - 1]
 };
 
 class TGenerator {
@@ -678,7 +711,7 @@ class TGenerator {
         bool isBreak = s.Kind == TAsStmtKind::Break;
         for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
           if (!isBreak && it->Continue < 0) continue;  // switch
-          Jump(isBreak ? it->Break : it->Continue);
+          JumpOut(isBreak ? it->Break : it->Continue, it->Blocks);
           return;
         }
         Fail(s.Pos, isBreak ? "'break' outside of a loop or switch" : "'continue' outside of a loop");
@@ -701,10 +734,10 @@ class TGenerator {
         TAsInstr in(0x94);
         in.Blocks.emplace_back();
         TAsCode* saved = out_;
-        out_ = &in.Blocks[0];
-        Stmt(*s.Then);
+        OpenBlock();
+        BlockPart(in.Blocks[0], [&] { Stmt(*s.Then); });
         out_ = saved;
-        out_->push_back(std::move(in));
+        CloseBlock(std::move(in));
         break;
       }
       case TAsStmtKind::Empty:
@@ -713,6 +746,7 @@ class TGenerator {
   }
 
   void Loop(TLoop loop, const TAsStmt& body) {
+    loop.Blocks = blocks_.size();
     loops_.push_back(loop);
     Stmt(body);
     loops_.pop_back();
@@ -813,6 +847,16 @@ class TGenerator {
 
   void Return(const TAsStmt& s) {
     if (!fn_) Fail(s.Pos, "'return' outside of a function");
+    if (!blocks_.empty()) {
+      if (!hasRetReg_) retReg_ = AllocTemp(s.Pos);
+      hasRetReg_ = true;
+      if (s.E) Expr(*s.E, true);
+      else Push(TAsValue::Undefined());
+      Store(retReg_);
+      Emit(0x17);
+      ReturnOut(s.Pos);
+      return;
+    }
     if (forInDepth_ == 0) {
       if (s.E) Expr(*s.E, true);
       else Push(TAsValue::Undefined());
@@ -864,7 +908,7 @@ class TGenerator {
       Emit(0x17);
       Jump(body[i]);
     }
-    loops_.push_back({end, -1});
+    loops_.push_back({end, -1, blocks_.size()});
     for (size_t i = 0; i < s.Cases.size(); ++i) {
       Label(body[i]);
       for (const auto& b : s.Cases[i].Body) Stmt(*b);
@@ -873,33 +917,153 @@ class TGenerator {
     Label(end);
   }
 
+  // Jumps to a label outside the open blocks, through their ends.
+  void JumpOut(int label, size_t blocks) {
+    if (blocks_.size() <= blocks) {
+      Jump(label);
+      return;
+    }
+    ExitBlock({label, blocks}, {});
+  }
+
+  // Returns retReg_, through the ends of the open blocks.
+  void ReturnOut(TAsSourcePos pos) {
+    if (blocks_.empty()) {
+      for (int i = 0; i < forInDepth_; ++i) PopEnumeration();
+      PushReg(retReg_);
+      Emit(0x3E);
+      return;
+    }
+    for (int i = blocks_.back().ForInDepth; i < forInDepth_; ++i) PopEnumeration();
+    ExitBlock({-1, 0}, pos);
+  }
+
+  void ExitBlock(TExitBlock::TExit exit, TAsSourcePos pos) {
+    TExitBlock& b = blocks_.back();
+    if (!b.HasCode) b.CodeReg = AllocTemp(pos);
+    b.HasCode = true;
+    size_t code = 0;
+    for (size_t i = 0; i < b.Exits.size() && !code; ++i)
+      if (b.Exits[i].Label == exit.Label) code = i + 1;
+    if (!code) {
+      b.Exits.push_back(exit);
+      code = b.Exits.size();
+    }
+    PushInt(static_cast<int32_t>(code));
+    Store(b.CodeReg);
+    Emit(0x17);
+    Jump(b.End);
+  }
+
+  void OpenBlock() {
+    TExitBlock b;
+    b.ForInDepth = forInDepth_;
+    blocks_.push_back(b);
+  }
+
+  void BlockPart(TAsCode& code, const std::function<void()>& body) {
+    out_ = &code;
+    blocks_.back().End = NewLabel();
+    body();
+    Label(blocks_.back().End);
+  }
+
+  // Emits the block and carries on the exits taken in it.
+  void CloseBlock(TAsInstr in) {
+    TExitBlock b = std::move(blocks_.back());
+    blocks_.pop_back();
+    if (b.HasCode) {
+      PushInt(0);
+      Store(b.CodeReg);
+      Emit(0x17);
+    }
+    out_->push_back(std::move(in));
+    if (!b.HasCode) return;
+    std::vector<int> entries;
+    int after = NewLabel();
+    for (size_t i = 0; i < b.Exits.size(); ++i) {
+      entries.push_back(NewLabel());
+      PushReg(b.CodeReg);
+      PushInt(static_cast<int32_t>(i + 1));
+      Emit(0x66);
+      If(entries.back());
+    }
+    Jump(after);
+    FreeTemp(b.CodeReg);
+    for (size_t i = 0; i < b.Exits.size(); ++i) {
+      Label(entries[i]);
+      if (b.Exits[i].Label < 0) ReturnOut({});
+      else JumpOut(b.Exits[i].Label, b.Exits[i].Blocks);
+    }
+    Label(after);
+  }
+
   void Try(const TAsStmt& s) {
     TAsInstr in(0x8F);
-    in.HasCatch = s.HasCatch;
+    in.HasCatch = !s.Catches.empty();
     in.HasFinally = s.Finally != nullptr;
-    if (s.HasCatch) {
-      TRef r = Resolve(s.CatchName, fn_, ctx_);
+    // Typed catches take the value in a register and pick their clause
+    // with instanceof; a value no clause takes is thrown on.
+    bool typed = false;
+    for (const TAsCatch& c : s.Catches)
+      if (!c.Type.empty() && c.Type != "Object") typed = true;
+    uint8_t caught = 0;
+    if (typed) {
+      caught = AllocTemp(s.Catches[0].Pos);
+      in.CatchInRegister = true;
+      in.Register = caught;
+    } else if (in.HasCatch) {
+      const std::string& name = s.Catches[0].Name;
+      TRef r = Resolve(name, fn_, ctx_);
       if (r.Kind == TRefKind::Register) {
         in.CatchInRegister = true;
         in.Register = r.Register;
       } else {
-        in.Text = s.CatchName;
+        in.Text = name;
       }
     }
     in.Blocks.resize(3);
     TAsCode* saved = out_;
-    out_ = &in.Blocks[0];
-    Stmt(*s.Then);
-    if (s.HasCatch) {
-      out_ = &in.Blocks[1];
-      Stmt(*s.Else);
+    OpenBlock();
+    BlockPart(in.Blocks[0], [&] { Stmt(*s.Then); });
+    if (in.HasCatch && !typed) BlockPart(in.Blocks[1], [&] { Stmt(*s.Catches[0].Body); });
+    if (typed) {
+      BlockPart(in.Blocks[1], [&] {
+        bool all = false;
+        for (const TAsCatch& c : s.Catches) {
+          int next = NewLabel();
+          if (!c.Type.empty() && c.Type != "Object") {
+            PushReg(caught);
+            PushTypeName(c.Type);
+            Emit(0x54);
+            Emit(0x12);
+            If(next);
+          } else {
+            all = true;
+          }
+          PushReg(caught);
+          WriteTop(Resolve(c.Name, fn_, ctx_), false, c.Pos);
+          Stmt(*c.Body);
+          Jump(blocks_.back().End);
+          Label(next);
+          if (all) break;
+        }
+        if (!all) {
+          PushReg(caught);
+          Emit(0x2A);
+        }
+      });
+      FreeTemp(caught);
     }
-    if (s.Finally) {
-      out_ = &in.Blocks[2];
-      Stmt(*s.Finally);
-    }
+    if (s.Finally) BlockPart(in.Blocks[2], [&] { Stmt(*s.Finally); });
     out_ = saved;
-    out_->push_back(std::move(in));
+    CloseBlock(std::move(in));
+  }
+
+  // A class named in a type position: catch (e:pkg.MyError).
+  void PushTypeName(const std::string& type) {
+    if (type.find('.') != std::string::npos) PushPath(type);
+    else Read(Resolve(type, fn_, ctx_));
   }
 
   // ---- expressions -----------------------------------------------------------------------
@@ -1186,6 +1350,39 @@ class TGenerator {
         out_->push_back(std::move(in));
       }
       if (want) Push(TAsValue::Undefined());
+    } else if (name == "getURL" || name == "fscommand") {
+      // GetURL with constant strings, GetURL2 otherwise; fscommand is a
+      // request for "FSCommand:name".
+      bool fs = name == "fscommand";
+      if (args.empty() || args.size() > (fs ? 2u : 3u))
+        Fail(e.Pos, name + "() takes " + (fs ? "1 or 2 arguments" : "1 to 3 arguments"));
+      uint16_t method = 0;
+      if (args.size() == 3) {
+        const TAsExpr& m = *args[2];
+        if (m.Kind != TAsExprKind::String || (m.Str != "GET" && m.Str != "POST"))
+          Fail(m.Pos, "the method of getURL() must be \"GET\" or \"POST\"");
+        method = m.Str == "GET" ? 1 : 2;
+      }
+      const TAsExpr* target = args.size() > 1 ? args[1].get() : nullptr;
+      bool constant = args[0]->Kind == TAsExprKind::String && (!target || target->Kind == TAsExprKind::String);
+      if (constant && method == 0) {
+        TAsInstr in(0x83);
+        in.Text = (fs ? "FSCommand:" : "") + args[0]->Str;
+        in.Text2 = target ? target->Str : "";
+        out_->push_back(std::move(in));
+      } else {
+        if (fs) PushStr("FSCommand:");
+        Expr(*args[0], true);
+        if (fs) Emit(0x47);
+        if (target) Expr(*target, true);
+        else PushStr("");
+        TAsInstr in(0x9A);
+        in.Num = method;
+        out_->push_back(std::move(in));
+      }
+      if (want) Push(TAsValue::Undefined());
+    } else if (kFlash4Actions.count(name)) {
+      Fail(e.Pos, "the global function " + name + "() is not supported; use the MovieClip method instead");
     } else {
       return false;
     }
@@ -1412,6 +1609,9 @@ class TGenerator {
   std::set<uint8_t> free_;
   int maxReg_ = 0;
   std::vector<TLoop> loops_;
+  std::vector<TExitBlock> blocks_;
+  bool hasRetReg_ = false;
+  uint8_t retReg_ = 0;  // the value of a return taken inside a block
   int forInDepth_ = 0;
 };
 
@@ -1573,9 +1773,13 @@ class TClassCompiler {
       g.Expr(*m.Init, true);
       g.Emit(0x4F);
     }
-    if (!c_.Interfaces.empty() && !c_.IsInterface) {
-      for (const std::string& i : c_.Interfaces) g.PushPath(ResolveBase(program_, c_, i));
-      g.PushInt(static_cast<int32_t>(c_.Interfaces.size()));
+    // An interface extending others implements them, so that instanceof
+    // sees through to the base interfaces.
+    std::vector<std::string> interfaces = c_.Interfaces;
+    if (c_.IsInterface && !c_.BaseName.empty()) interfaces.insert(interfaces.begin(), c_.BaseName);
+    if (!interfaces.empty()) {
+      for (const std::string& i : interfaces) g.PushPath(ResolveBase(program_, c_, i));
+      g.PushInt(static_cast<int32_t>(interfaces.size()));
       g.PushReg(kCtor);
       g.Emit(0x2C);
     }

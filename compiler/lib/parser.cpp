@@ -409,17 +409,20 @@ class TParser {
         Next();
         auto s = std::make_unique<TAsStmt>(TAsStmtKind::Try, pos);
         s->Then = ParseBlock();
-        if (AcceptWord("catch")) {
-          s->HasCatch = true;
+        while (IsWord("catch")) {
+          TAsCatch c;
+          c.Pos = Next().Pos;
           ExpectPunct("(");
-          s->CatchName = ExpectIdent("catch variable");
-          SkipTypeAnnotation();
+          c.Name = ExpectIdent("catch variable");
+          if (AcceptPunct(":")) c.Type = ParseDottedName();
           ExpectPunct(")");
-          s->Else = ParseBlock();
-          if (IsWord("catch")) Fail(Cur().Pos, "several catch blocks are not supported");
+          c.Body = ParseBlock();
+          if (!s->Catches.empty() && s->Catches.back().Type.empty())
+            Fail(c.Pos, "a catch after the catch without a type is never reached");
+          s->Catches.push_back(std::move(c));
         }
         if (AcceptWord("finally")) s->Finally = ParseBlock();
-        if (!s->HasCatch && !s->Finally) Fail(Cur().Pos, "expected 'catch' or 'finally' after the try block");
+        if (s->Catches.empty() && !s->Finally) Fail(Cur().Pos, "expected 'catch' or 'finally' after the try block");
         return s;
       }
       if (w == "with") {
@@ -435,6 +438,22 @@ class TParser {
       if (w == "import") Fail(pos, "'import' must stand at the top level of the file");
       if (w == "else") Fail(pos, "'else' without 'if'");
       if (w == "case" || w == "default") Fail(pos, std::string("'") + w + "' outside of a switch");
+      if ((w == "tellTarget" || w == "on" || w == "onClipEvent") && Peek().Kind == TAsTokenKind::Punct &&
+          Peek().Text == "(") {
+        // a statement only when a block follows the parenthesis
+        size_t i = pos_ + 2;
+        int depth = 1;
+        while (i < toks_.size() - 1 && depth > 0) {
+          if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == "(") ++depth;
+          if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == ")") --depth;
+          ++i;
+        }
+        if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == "{")
+          Fail(pos, w == "tellTarget" ? "'tellTarget' is not supported; use 'with' or dot syntax"
+                                      : "'" + w + "' handlers belong to a button or clip instance, not to a script");
+      }
+      if (!kReserved.count(w) && Peek().Kind == TAsTokenKind::Punct && Peek().Text == ":")
+        Fail(pos, "labelled statements are not supported in ActionScript 2");
     }
     auto s = std::make_unique<TAsStmt>(TAsStmtKind::Expr, pos);
     s->E = ParseExpression();
@@ -463,7 +482,9 @@ class TParser {
       }
     } else if (!IsPunct(";")) {
       TAsSourcePos ipos = Cur().Pos;
+      forInit_ = true;
       ExprPtr e = ParseExpression();
+      forInit_ = false;
       if (AcceptWord("in")) {
         if (e->Kind != TAsExprKind::Ident && e->Kind != TAsExprKind::Member && e->Kind != TAsExprKind::Index)
           Fail(e->Pos, "invalid target of 'for ... in'");
@@ -570,6 +591,8 @@ class TParser {
     ExprPtr left = ParseUnary();
     TDepth depth(*this, 0);
     for (;;) {
+      if (IsWord("in") && !forInit_)
+        Fail(Cur().Pos, "the 'in' operator is not supported in ActionScript 2 (only in 'for ... in')");
       std::string op = CurBinaryOp();
       int prec = op.empty() ? 0 : BinaryPrecedence(op);
       if (prec < minPrec || prec == 0) return left;
@@ -818,6 +841,7 @@ class TParser {
   int functionDepth_ = 0;
   int loopDepth_ = 0;
   int switchDepth_ = 0;
+  bool forInit_ = false;  // 'in' ends the expression: for (k in o)
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // for the facts AVM1 depends on (listings), and the tags of a compiled movie.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ TEST(AsCompilerErrors, NameFileLineAndColumn) {
       {"x = super.y;", "f.as:1:5: 'super' outside of a method"},
       {"class A { function A() {} function A() {} }", "f.as:1:36: duplicate constructor of 'A'"},
       {"class A extends B {} class B extends A {}", "f.as:1:1: class 'A' inherits from itself"},
+      {"tellTarget(\"/a\") { stop(); }", "f.as:1:1: 'tellTarget' is not supported; use 'with' or dot syntax"},
+      {"on (release) { x = 1; }", "f.as:1:1: 'on' handlers belong to a button or clip instance, not to a script"},
+      {"x = getProperty(a, _x);", "f.as:1:5: the global function getProperty() is not supported; use the MovieClip method instead"},
+      {"getURL(u, \"_self\", \"PUT\");", "f.as:1:20: the method of getURL() must be \"GET\" or \"POST\""},
+      {"outer: for (;;) break;", "f.as:1:1: labelled statements are not supported in ActionScript 2"},
+      {"if (\"a\" in o) x = 1;", "f.as:1:9: the 'in' operator is not supported in ActionScript 2 (only in 'for ... in')"},
+      {"try {} catch (e) {} catch (f:Error) {}", "f.as:1:21: a catch after the catch without a type is never reached"},
   };
   for (const TCase& c : cases) EXPECT_EQ(CompileError({{"f.as", c.Text}}), c.Expected) << c.Text;
 }
@@ -113,6 +121,60 @@ TEST(AsCodeGen, ExpressionStatementsPopTheirValue) {
   EXPECT_EQ(Script("x = 1;"), "push \"x\" 1\nsetVariable\n");
   // an assignment used as a value keeps a copy
   EXPECT_EQ(Script("trace(x = 1);"), "push 1\ndup\npush \"x\"\nswap\nsetVariable\ntrace\n");
+}
+
+// Labels of the code and of its try and with blocks, not of nested functions.
+void CollectLabels(const TAsCode& code, std::set<int>& labels, std::vector<int>* branches) {
+  for (const TAsInstr& in : code) {
+    if (in.Code == kAsLabel) labels.insert(in.Label);
+    if (branches && (in.Code == 0x99 || in.Code == 0x9D)) branches->push_back(in.Label);
+    if (in.Code == 0x8F || in.Code == 0x94)
+      for (const TAsCode& b : in.Blocks) CollectLabels(b, labels, branches);
+  }
+}
+
+// Every branch inside a try or with part lands in that same part.
+void ExpectNoBranchLeavesABlock(const TAsCode& code, const std::string& where) {
+  for (const TAsInstr& in : code) {
+    for (const TAsCode& b : in.Blocks) {
+      if (in.Code == 0x8F || in.Code == 0x94) {
+        std::set<int> labels;
+        std::vector<int> branches;
+        CollectLabels(b, labels, &branches);
+        for (int l : branches) EXPECT_TRUE(labels.count(l)) << where << ": branch to L" << l << " leaves a block";
+      }
+      ExpectNoBranchLeavesABlock(b, where);
+    }
+  }
+}
+
+TEST(AsCodeGen, BreakContinueAndReturnLeaveTryAndWithThroughTheirEnd) {
+  const char* cases[] = {
+      "for (;;) { try { if (a) break; continue; } finally { f(); } }",
+      "while (x) { try { g(); } catch (e) { break; } }",
+      "for (;;) { with (o) { if (a) continue; break; } }",
+      "function f(o) { for (var k in o) { try { try { return k; } finally { g(); } } finally { break; } } }",
+      "function f(o) { with (o) { for (var k in o) { return k; } } }",
+      "for (;;) { try { h(); } catch (e:Error) { break; } catch (x) { continue; } }",
+  };
+  for (const char* text : cases) {
+    TAsOptions options;
+    options.ConstantPool = false;
+    TAsCompiler compiler(options);
+    compiler.AddSource("main.as", text);
+    TAsGenerated gen = compiler.Generate();
+    ExpectNoBranchLeavesABlock(gen.Script, text);
+    for (const TAsInstr& in : gen.Script)
+      if (in.Func) ExpectNoBranchLeavesABlock(in.Blocks[0], text);
+  }
+}
+
+TEST(AsCodeGen, GetUrlAndFscommandAreActions) {
+  EXPECT_EQ(Script("getURL(\"http://a/\", \"_blank\");"), "getUrl \"http://a/\" \"_blank\"\n");
+  EXPECT_EQ(Script("fscommand(\"quit\");"), "getUrl \"FSCommand:quit\" \"\"\n");
+  EXPECT_EQ(Script("getURL(u, \"_self\", \"POST\");"), "push \"u\"\ngetVariable\npush \"_self\"\ngetUrl2 2\n");
+  EXPECT_EQ(Script("fscommand(c, a);"),
+            "push \"FSCommand:\" \"c\"\ngetVariable\nadd2\npush \"a\"\ngetVariable\ngetUrl2 0\n");
 }
 
 TEST(AsCodeGen, NamedFunctionsPushNothingAnonymousOnesPushTheFunction) {
