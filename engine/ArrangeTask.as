@@ -71,6 +71,16 @@ class ArrangeTask {
     var places:Array = new Array();
     for (i = 0; i < list.length; i++) places.push(horizontal ? list[i]._x : list[i]._y);
     var perm:Array = ArrayOps.derangedOrder(list.length);
+    // Pieces sharing a place: a permutation that only swaps them moves
+    // nothing, so take the rotation by one, which moves a piece whenever
+    // the places differ at all.
+    var moves:Boolean = false;
+    for (i = 0; i < list.length; i++) {
+      if (places[perm[i]] != places[i]) moves = true;
+    }
+    if (!moves) {
+      for (i = 0; i < list.length; i++) perm[i] = (i + 1) % list.length;
+    }
     for (i = 0; i < list.length; i++) {
       var p = list[i];
       var way:Number = (places[perm[i]] - places[i]) / ArrangeTask.STEPS;
@@ -83,7 +93,10 @@ class ArrangeTask {
 
   // The arrangement clip is the _root clip that defines hidePics. Its load
   // script may run after the check button's, so it is looked for again in
-  // the following frames.
+  // the following frames. It is started from the next frame on, never at
+  // once: a clip whose load script ran before its first frame would
+  // otherwise run that frame (stop, loops = 0) after the start and halt
+  // after one step. loops is reset so that a restart makes 20 steps again.
   static function findArrangement() {
     for (var k in _root) {
       var c = _root[k];
@@ -93,17 +106,12 @@ class ArrangeTask {
   }
 
   static function startArrangement(tries:Number):Void {
-    var clip = ArrangeTask.findArrangement();
-    if (clip != undefined) {
-      clip.gotoAndPlay(2);
-      BehaviourEngine.log("arrange " + clip._name);
-      return;
-    }
     var left:Number = tries;
     var task:Object = new Object();
     task.tick = function():Boolean {
       var c = ArrangeTask.findArrangement();
       if (c != undefined) {
+        c.loops = 0;
         c.gotoAndPlay(2);
         BehaviourEngine.log("arrange " + c._name);
         return true;

@@ -1,5 +1,5 @@
 // A click toggles the clicked member; with a master, a click on the master
-// toggles every other member.
+// toggles every member, the master too when it is one (it shows the state).
 class OnOffSwitch extends Switch {
   function OnOffSwitch(type:String, inverse:Boolean) {
     super(type, inverse, false);
@@ -10,8 +10,6 @@ class OnOffSwitch extends Switch {
   }
 
   function masterClicked():Void {
-    for (var i:Number = 0; i < this.members.length; i++) {
-      if (!ArrayOps.sameElem(this.members[i].elem, this.master)) this.setState(i, !this.members[i].on);
-    }
+    for (var i:Number = 0; i < this.members.length; i++) this.setState(i, !this.members[i].on);
   }
 }

@@ -71,6 +71,11 @@ ${syncCode("bev_0", "S1M", "S1M", "90, 2, false, 0")}
 ${syncCode("bev_0", "S1N", "S1M", "90, 2, false, 0")}
 ${syncCode("bev_1", "S1P", "S1P", "0, 0, true, 5")}
 ${syncCode("bev_1", "S1Q", "S1P", "0, 0, true, 5")}
+makeElement("S1R", 400, 60, 30, 30, [255, 0, 0], [0, 0, 0]);
+makeElement("S1S", 480, 160, 30, 30, [0, 0, 255], [0, 0, 0]);
+S1S.setMovable(true);
+${syncCode("bev_2", "S1R", "S1R", "90, 2, true, 0")}
+${syncCode("bev_2", "S1S", "S1R", "90, 2, true, 0")}
 trace("test ready");
 `),
   async run(h, t) {
@@ -102,6 +107,13 @@ trace("test ready");
     lines = await h.fresh();
     t.eq(h.lastMove(lines, "S1Q"), [300, 290], "member dragged (both)");
     t.eq(h.lastMove(lines, "S1P"), [130, 290], "master follows its member with both");
+    // With both, turned and scaled: a member's move reaches the master
+    // through the inverse (halved, turned back 90 degrees), so the pair keeps
+    // the relation the master's moves give it.
+    await h.movie.mouse.drag([480, 160], [480, 200]);
+    lines = await h.fresh();
+    t.eq(h.lastMove(lines, "S1S"), [480, 200], "member dragged (both, rotation 90, acceleration 2)");
+    t.eq(h.lastMove(lines, "S1R"), [420, 60], "master moves by the inverse of the member's move");
   },
 };
 
@@ -248,7 +260,8 @@ if (${b} == undefined) {
 ${k === 0 ? `${b}.addElem(${e});` : `${b}.addElem(${e}, ${m + 1});`}
 `;
       }
-      if (k === 0 && f === 1) code = `makeElement("S1Ocm", 520, 50, 30, 30, [80, 80, 80], [0, 0, 0]);\n` + code;
+      // The master is associated with its switch too, so it is a member.
+      if (k === 0 && f === 1) code = `makeElement("S1Ocm", 520, 50, 30, 30, [80, 80, 80], [0, 0, 0]);\n` + code + `${b}.addElem(S1Ocm);\n`;
     }
   }
   return code + `trace("test ready");\n`;
@@ -276,9 +289,14 @@ const switches = {
     await click(0, 1, 0);
     t.eq((await h.fresh()).filter((l) => l.startsWith("switch")), ["switch S1Oc0 off"], "on/off: second click turns off");
     t.colour(await h.movie.pixel(...at(0, 1, 0)), [255, 0, 0], 10, "on/off + colour: off restores the fill");
-    // A click on the master toggles every member.
+    // A click on the master toggles every member, the master among them.
     await h.movie.mouse.click(520, 50);
-    t.eq((await h.fresh()).filter((l) => l.startsWith("switch")), ["switch S1Oc0 on", "switch S1Oc1 on", "switch S1Oc2 on"], "master toggles all");
+    t.eq((await h.fresh()).filter((l) => l.startsWith("switch")),
+      ["switch S1Oc0 on", "switch S1Oc1 on", "switch S1Oc2 on", "switch S1Ocm on"], "master toggles all");
+    t.colour(await h.movie.pixel(520, 50), [0, 0, 255], 10, "the master shows the on state");
+    await h.movie.mouse.click(520, 50);
+    t.eq((await h.fresh()).filter((l) => l.startsWith("switch")),
+      ["switch S1Oc0 off", "switch S1Oc1 off", "switch S1Oc2 off", "switch S1Ocm off"], "master toggles all back");
     // Radio: the clicked member on, the others off.
     for (let f = 0; f < 3; f++) {
       await click(1, f, 1);
@@ -605,6 +623,14 @@ for (var i = 0; i < pieces.length; i++) {
   drawBox(f, 16, 16, 0xFF0000, true);
   f._visible = false;
 }
+// The arrangement element with its load script. Here that script runs
+// before the check element's and before the clip's own first frame (stop,
+// loops = 0): the engine must not start the clip before that frame ran.
+var arr = _root.attachMovie("ArrangeClip", "S1Arr", 700);
+arr.hidePics = function() {
+  _root.false_S1P1._visible = false;
+  _root.true_S1P1._visible = false;
+};
 // The check element's load script.
 _root["arrangementS1Arr"] = "x";
 refArray = new Array(_root.S1P3, _root.S1P2, _root.S1P1);
@@ -612,12 +638,6 @@ trueArray = new Array(_root.true_S1P3, _root.true_S1P2, _root.true_S1P1);
 falseArray = new Array(_root.false_S1P3, _root.false_S1P2, _root.false_S1P1);
 if (_root["arrangementS1Arr"] == "x") refArray.sort(orderX); else refArray.sort(orderY);
 mixIt(_root["arrangementS1Arr"], refArray);
-// The arrangement element, placed after the check element.
-var arr = _root.attachMovie("ArrangeClip", "S1Arr", 700);
-arr.hidePics = function() {
-  _root.false_S1P1._visible = false;
-  _root.true_S1P1._visible = false;
-};
 // The check button's release script.
 var check = _root.createEmptyMovieClip("S1Check", 800);
 drawBox(check, 40, 30, 0x404040, true);
@@ -627,6 +647,24 @@ check.onRelease = function() {
   var checkArray = refArray.slice();
   if (_root["arrangementS1Arr"] == "x") checkArray.sort(orderX); else checkArray.sort(orderY);
   showOrHide(refArray, checkArray, trueArray, falseArray);
+};
+// Pieces sharing a place (R1 and R2 at x 450): the fixed random numbers
+// below make the shuffle (1, 0, 2), which swaps just those two and so would
+// move nothing. Math.random is unprotected to be replaced for that one call.
+makeElement("S1R1", 450, 250, 30, 30, [128, 128, 128], [0, 0, 0]);
+makeElement("S1R2", 450, 300, 30, 30, [128, 128, 128], [0, 0, 0]);
+makeElement("S1R3", 520, 250, 30, 30, [128, 128, 128], [0, 0, 0]);
+var remix = _root.createEmptyMovieClip("S1Remix", 801);
+drawBox(remix, 30, 30, 0x404040, true);
+remix._x = 40;
+remix._y = 350;
+remix.onRelease = function() {
+  ASSetPropFlags(Math, "random", 0, 7);
+  var random = Math.random;
+  var seq = [0.99, 0];
+  Math.random = function() { return seq.length > 0 ? seq.shift() : 0.5; };
+  mixIt("x", new Array(_root.S1R1, _root.S1R2, _root.S1R3));
+  Math.random = random;
 };
 trace("test ready");
 `, {
@@ -663,6 +701,11 @@ trace("test ready");
     lines = await h.fresh();
     t.order(lines, ["mark true_S1P1", "mark true_S1P2", "mark true_S1P3"], "all marks true");
     for (const hx of homes) t.colour(await h.movie.pixel(hx, 150), [0, 128, 0], 10, `true mark at ${hx}`);
+    // Pieces on equal places: at least one piece still gets another place.
+    await h.movie.mouse.click(40, 350);
+    const mixed = (await h.fresh()).filter((l) => /^mix S1R/.test(l)).map((l) => +l.split(" ")[2]);
+    t.eq(mixed.length, 3, "the three pieces mixed");
+    t.ok(mixed.some((x, i) => x !== [450, 450, 520][i]), `a piece moves when two share a place (${mixed})`);
   },
 };
 
