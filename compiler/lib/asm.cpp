@@ -97,6 +97,7 @@ const char* CodeName(uint8_t code) {
     case 0x83: return "getUrl";
     case 0x87: return "storeRegister";
     case 0x88: return "constants";
+    case 0x8B: return "setTarget";
     case 0x8C: return "gotoLabel";
     case 0x8E: return "function2";
     case 0x8F: return "try";
@@ -177,6 +178,7 @@ void Disassemble(const TAsCode& code, int indent, std::string& out) {
       case 0x9F:
         line += in.Num ? " play" : " stop";
         break;
+      case 0x8B:
       case 0x8C:
         line += " " + Quote(in.Text);
         break;
@@ -382,6 +384,12 @@ void Lower(const TAsCode& code, TSWFActionList& out, TLowerState& st) {
         out.Add(std::move(a));
         break;
       }
+      case 0x8B: {
+        auto a = std::make_unique<TSWFActionSetTarget>();
+        a->TargetName = in.Text;
+        out.Add(std::move(a));
+        break;
+      }
       case 0x8C: {
         auto a = std::make_unique<TSWFActionGoToLabel>();
         a->FrameLabel = in.Text;
@@ -396,10 +404,12 @@ void Lower(const TAsCode& code, TSWFActionList& out, TLowerState& st) {
         break;
       }
       case 0x9A: {
-        auto a = std::make_unique<TSWFActionGetURL2>();
-        a->SendVarsMethod = static_cast<uint8_t>(in.Num & 3);
-        a->LoadTargetFlag = (in.Num & 0x40) != 0;
-        a->LoadVariablesFlag = (in.Num & 0x80) != 0;
+        // Written as bytes: players read the method from bits 0-1, "load into
+        // a clip" from 0x40 and "load variables" from 0x80, which is not the
+        // layout TSWFActionGetURL2 writes.
+        auto a = std::make_unique<TSWFActionByteCode>();
+        const uint8_t bytes[] = {0x9A, 0x01, 0x00, static_cast<uint8_t>(in.Num)};
+        a->SetData(bytes, sizeof bytes);
         out.Add(std::move(a));
         break;
       }

@@ -72,6 +72,7 @@ enum class TAsStmtKind {
   Throw,     // E
   Try,       // Then (try block), Catches, Finally
   With,      // E, Then
+  TellTarget,  // E (the clip or its path), Then
   Empty,
 };
 

@@ -33,10 +33,20 @@ const std::set<std::string> kMovieClipMembers = {
 
 // Global functions the player's compiler turns into actions that this
 // compiler does not emit (calling them by name would do nothing).
-const std::set<std::string> kFlash4Actions = {
-    "getProperty", "setProperty", "loadMovie", "loadMovieNum", "loadVariables", "loadVariablesNum",
-    "unloadMovie", "unloadMovieNum", "duplicateMovieClip", "removeMovieClip", "startDrag", "print",
-    "printNum", "printAsBitmap", "printAsBitmapNum", "callFrame", "ifFrameLoaded"};
+const std::set<std::string> kFlash4Actions = {"print",          "printNum", "printAsBitmap",
+                                              "printAsBitmapNum", "callFrame", "ifFrameLoaded"};
+
+// Property numbers of GetProperty and SetProperty.
+const std::map<std::string, int> kPropertyIndex = {
+    {"_x", 0},           {"_y", 1},          {"_xscale", 2},       {"_yscale", 3},      {"_currentframe", 4},
+    {"_totalframes", 5}, {"_alpha", 6},      {"_visible", 7},      {"_width", 8},       {"_height", 9},
+    {"_rotation", 10},   {"_target", 11},    {"_framesloaded", 12}, {"_name", 13},      {"_droptarget", 14},
+    {"_url", 15},        {"_highquality", 16}, {"_focusrect", 17}, {"_soundbuftime", 18}, {"_quality", 19},
+    {"_xmouse", 20},     {"_ymouse", 21}};
+
+// Flags byte of GetURL2.
+constexpr uint16_t kUrlLoadTarget = 0x40;     // the target is a clip, not a window
+constexpr uint16_t kUrlLoadVariables = 0x80;  // load variables rather than a movie
 
 const std::set<std::string> kArrayMembers = {"length", "concat", "join", "pop", "push", "reverse", "shift",
                                              "slice", "sort", "sortOn", "splice", "unshift"};
@@ -740,6 +750,21 @@ class TGenerator {
         CloseBlock(std::move(in));
         break;
       }
+      case TAsStmtKind::TellTarget: {
+        // The actions between address the target clip; an empty path goes
+        // back to the clip the code runs in.
+        if (s.E->Kind == TAsExprKind::String) {
+          TAsInstr in(0x8B);
+          in.Text = s.E->Str;
+          out_->push_back(std::move(in));
+        } else {
+          Expr(*s.E, true);
+          Emit(0x20);
+        }
+        Stmt(*s.Then);
+        out_->push_back(TAsInstr(0x8B));
+        break;
+      }
       case TAsStmtKind::Empty:
         break;
     }
@@ -1292,6 +1317,14 @@ class TGenerator {
     Emit(0x53);
   }
 
+  // The send-variables method of getURL() and the load functions: a
+  // constant "GET" or "POST".
+  uint16_t UrlMethod(const std::string& name, const TAsExpr& m) {
+    if (m.Kind != TAsExprKind::String || (m.Str != "GET" && m.Str != "POST"))
+      Fail(m.Pos, "the method of " + name + "() must be \"GET\" or \"POST\"");
+    return m.Str == "GET" ? 1 : 2;
+  }
+
   // Global functions the player's compiler turns into actions.
   bool BuiltinCall(const TAsExpr& e, bool want) {
     const std::string& name = e.A->Str;
@@ -1356,13 +1389,7 @@ class TGenerator {
       bool fs = name == "fscommand";
       if (args.empty() || args.size() > (fs ? 2u : 3u))
         Fail(e.Pos, name + "() takes " + (fs ? "1 or 2 arguments" : "1 to 3 arguments"));
-      uint16_t method = 0;
-      if (args.size() == 3) {
-        const TAsExpr& m = *args[2];
-        if (m.Kind != TAsExprKind::String || (m.Str != "GET" && m.Str != "POST"))
-          Fail(m.Pos, "the method of getURL() must be \"GET\" or \"POST\"");
-        method = m.Str == "GET" ? 1 : 2;
-      }
+      uint16_t method = args.size() == 3 ? UrlMethod(name, *args[2]) : 0;
       const TAsExpr* target = args.size() > 1 ? args[1].get() : nullptr;
       bool constant = args[0]->Kind == TAsExprKind::String && (!target || target->Kind == TAsExprKind::String);
       if (constant && method == 0) {
@@ -1380,6 +1407,82 @@ class TGenerator {
         in.Num = method;
         out_->push_back(std::move(in));
       }
+      if (want) Push(TAsValue::Undefined());
+    } else if (name == "getProperty" || name == "setProperty") {
+      bool set = name == "setProperty";
+      expectArgs(set ? 3 : 2);
+      const TAsExpr& p = *args[1];
+      auto prop = p.Kind == TAsExprKind::Ident ? kPropertyIndex.find(p.Str) : kPropertyIndex.end();
+      if (prop == kPropertyIndex.end())
+        Fail(p.Pos, "the second argument of " + name + "() must be a property name such as _x");
+      Expr(*args[0], true);
+      Push(TAsValue::Number(prop->second));
+      if (set) Expr(*args[2], true);
+      Emit(set ? 0x23 : 0x22);
+      if (set && want) Push(TAsValue::Undefined());
+      if (!set && !want) Emit(0x17);
+    } else if (name == "duplicateMovieClip") {
+      // Depths given to scripts start at 16384 below the depths the player uses.
+      expectArgs(3);
+      for (const auto& a : args) Expr(*a, true);
+      Push(TAsValue::Number(16384));
+      Emit(0x47);
+      Emit(0x24);
+      if (want) Push(TAsValue::Undefined());
+    } else if (name == "removeMovieClip") {
+      simple(1, 0x25, false);
+    } else if (name == "startDrag") {
+      // Popped as target, lock centre, constrain flag, then bottom, right,
+      // top, left when constrained.
+      if (args.size() != 1 && args.size() != 2 && args.size() != 6)
+        Fail(e.Pos, "startDrag() takes 1, 2 or 6 arguments");
+      bool constrain = args.size() == 6;
+      if (constrain)
+        for (size_t i = 2; i < 6; ++i) Expr(*args[i], true);
+      Push(TAsValue::Number(constrain ? 1 : 0));
+      if (args.size() < 2) {
+        Push(TAsValue::Boolean(false));
+      } else if (args[1]->Kind == TAsExprKind::Bool) {
+        Push(TAsValue::Boolean(args[1]->Bool));
+      } else {
+        // made a boolean: some players take only exactly 1 as true
+        Expr(*args[1], true);
+        Emit(0x12);
+        Emit(0x12);
+      }
+      Expr(*args[0], true);
+      Emit(0x27);
+      if (want) Push(TAsValue::Undefined());
+    } else if (name == "loadMovie" || name == "loadMovieNum" || name == "loadVariables" ||
+               name == "loadVariablesNum" || name == "unloadMovie" || name == "unloadMovieNum") {
+      // GetURL2 into a clip (flagged) or into a level ("_levelN" as a
+      // window name); unloading loads the empty URL.
+      bool unload = name.rfind("unload", 0) == 0;
+      bool level = name.size() > 3 && name.compare(name.size() - 3, 3, "Num") == 0;
+      uint16_t flags = level ? 0 : kUrlLoadTarget;
+      if (name.find("Variables") != std::string::npos) flags |= kUrlLoadVariables;
+      if (unload) {
+        expectArgs(1);
+        PushStr("");
+      } else {
+        if (args.size() != 2 && args.size() != 3) Fail(e.Pos, name + "() takes 2 or 3 arguments");
+        if (args.size() == 3) flags |= UrlMethod(name, *args[2]);
+        Expr(*args[0], true);
+      }
+      const TAsExpr& target = *args[unload ? 0 : 1];
+      if (!level) {
+        Expr(target, true);
+      } else if (target.Kind == TAsExprKind::Number && target.IsInteger && target.Num >= 0 &&
+                 target.Num <= 2147483647) {
+        PushStr("_level" + std::to_string(static_cast<int64_t>(target.Num)));
+      } else {
+        PushStr("_level");
+        Expr(target, true);
+        Emit(0x47);
+      }
+      TAsInstr in(0x9A);
+      in.Num = flags;
+      out_->push_back(std::move(in));
       if (want) Push(TAsValue::Undefined());
     } else if (kFlash4Actions.count(name)) {
       Fail(e.Pos, "the global function " + name + "() is not supported; use the MovieClip method instead");

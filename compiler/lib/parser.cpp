@@ -448,9 +448,16 @@ class TParser {
           if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == ")") --depth;
           ++i;
         }
-        if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == "{")
-          Fail(pos, w == "tellTarget" ? "'tellTarget' is not supported; use 'with' or dot syntax"
-                                      : "'" + w + "' handlers belong to a button or clip instance, not to a script");
+        if (toks_[i].Kind == TAsTokenKind::Punct && toks_[i].Text == "{") {
+          if (w != "tellTarget") Fail(pos, "'" + w + "' handlers belong to a button or clip instance, not to a script");
+          Next();
+          auto s = std::make_unique<TAsStmt>(TAsStmtKind::TellTarget, pos);
+          ExpectPunct("(");
+          s->E = ParseExpression();
+          ExpectPunct(")");
+          s->Then = ParseStatement();
+          return s;
+        }
       }
       if (!kReserved.count(w) && Peek().Kind == TAsTokenKind::Punct && Peek().Text == ":")
         Fail(pos, "labelled statements are not supported in ActionScript 2");

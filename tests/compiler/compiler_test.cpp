@@ -2,6 +2,7 @@
 // for the facts AVM1 depends on (listings), and the tags of a compiled movie.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,9 +71,17 @@ TEST(AsCompilerErrors, NameFileLineAndColumn) {
       {"x = super.y;", "f.as:1:5: 'super' outside of a method"},
       {"class A { function A() {} function A() {} }", "f.as:1:36: duplicate constructor of 'A'"},
       {"class A extends B {} class B extends A {}", "f.as:1:1: class 'A' inherits from itself"},
-      {"tellTarget(\"/a\") { stop(); }", "f.as:1:1: 'tellTarget' is not supported; use 'with' or dot syntax"},
       {"on (release) { x = 1; }", "f.as:1:1: 'on' handlers belong to a button or clip instance, not to a script"},
-      {"x = getProperty(a, _x);", "f.as:1:5: the global function getProperty() is not supported; use the MovieClip method instead"},
+      {"x = print(a, \"bmovie\");", "f.as:1:5: the global function print() is not supported; use the MovieClip method instead"},
+      {"x = getProperty(a, \"_x\");", "f.as:1:20: the second argument of getProperty() must be a property name such as _x"},
+      {"setProperty(a, _X, 1);", "f.as:1:16: the second argument of setProperty() must be a property name such as _x"},
+      {"setProperty(a, _x);", "f.as:1:1: setProperty() takes 3 arguments"},
+      {"  duplicateMovieClip(a, \"b\");", "f.as:1:3: duplicateMovieClip() takes 3 arguments"},
+      {"removeMovieClip();", "f.as:1:1: removeMovieClip() takes 1 argument"},
+      {"startDrag(a, true, 0, 0, 10);", "f.as:1:1: startDrag() takes 1, 2 or 6 arguments"},
+      {"loadMovie(\"a.swf\");", "f.as:1:1: loadMovie() takes 2 or 3 arguments"},
+      {"unloadMovieNum(1, 2);", "f.as:1:1: unloadMovieNum() takes 1 argument"},
+      {"loadVariablesNum(u, 0, m);", "f.as:1:24: the method of loadVariablesNum() must be \"GET\" or \"POST\""},
       {"getURL(u, \"_self\", \"PUT\");", "f.as:1:20: the method of getURL() must be \"GET\" or \"POST\""},
       {"outer: for (;;) break;", "f.as:1:1: labelled statements are not supported in ActionScript 2"},
       {"if (\"a\" in o) x = 1;", "f.as:1:9: the 'in' operator is not supported in ActionScript 2 (only in 'for ... in')"},
@@ -175,6 +184,89 @@ TEST(AsCodeGen, GetUrlAndFscommandAreActions) {
   EXPECT_EQ(Script("getURL(u, \"_self\", \"POST\");"), "push \"u\"\ngetVariable\npush \"_self\"\ngetUrl2 2\n");
   EXPECT_EQ(Script("fscommand(c, a);"),
             "push \"FSCommand:\" \"c\"\ngetVariable\nadd2\npush \"a\"\ngetVariable\ngetUrl2 0\n");
+}
+
+// The script as written to its DoAction tag and read back, one action a
+// line; GetURL2 shows its flags byte as written.
+std::string WrittenActions(const char* text) {
+  TAsOptions options;
+  options.ConstantPool = false;
+  TAsCompiler compiler(options);
+  compiler.AddSource("main.as", text);
+  std::vector<std::unique_ptr<TSWFObject>> tags;
+  compiler.MakeTags(tags);
+  TMemoryStream body;
+  TBitsEngine writer(body);
+  static_cast<TSWFDoAction&>(*tags.at(0)).WriteTagBody(writer);
+  TMemoryStream in(body.Data());
+  TBitsEngine reader(in);
+  TSWFActionList list;
+  ReadActionList(reader, list, static_cast<uint32_t>(body.Data().size()));
+  std::string out;
+  for (const auto& a : list) {
+    if (a->ActionCode == 0x9A) {
+      TMemoryStream flags;
+      TBitsEngine w(flags);
+      a->WriteActionBody(w);
+      w.FlushLastByte();
+      char line[32];
+      std::snprintf(line, sizeof line, "GetURL2 0x%02X\n", flags.Data().at(0));
+      out += line;
+    } else {
+      out += DescribeAction(*a) + "\n";
+    }
+  }
+  return out;
+}
+
+TEST(AsCodeGen, ClassicGlobalFunctionsAreActions) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"x = getProperty(_root, _xscale);", "Push \"x\" \"_root\"\nGetVariable\nPush 2\nGetProperty\nSetVariable\n"},
+      {"getProperty(\"/a\", _ymouse);", "Push \"/a\" 21\nGetProperty\nPop\n"},
+      {"setProperty(m, _alpha, a + 1);",
+       "Push \"m\"\nGetVariable\nPush 6 \"a\"\nGetVariable\nPush 1\nAdd2\nSetProperty\n"},
+      {"setProperty(\"\", _name, \"n\");", "Push \"\" 13 \"n\"\nSetProperty\n"},
+      {"duplicateMovieClip(m, \"c\", d);",
+       "Push \"m\"\nGetVariable\nPush \"c\" \"d\"\nGetVariable\nPush 16384\nAdd2\nCloneSprite\n"},
+      {"removeMovieClip(\"c\");", "Push \"c\"\nRemoveSprite\n"},
+      // popped: target, lock centre, constrain flag, bottom, right, top, left
+      {"startDrag(m);", "Push 0 false \"m\"\nGetVariable\nStartDrag\n"},
+      {"startDrag(\"/m\", true);", "Push 0 true \"/m\"\nStartDrag\n"},
+      {"startDrag(\"/m\", c);", "Push 0 \"c\"\nGetVariable\nNot\nNot\nPush \"/m\"\nStartDrag\n"},
+      {"startDrag(\"/m\", false, 1, 2, 3, 4);", "Push 1 2 3 4 1 false \"/m\"\nStartDrag\n"},
+      {"stopDrag();", "EndDrag\n"},
+      {"loadMovie(\"a.swf\", m);", "Push \"a.swf\" \"m\"\nGetVariable\nGetURL2 0x40\n"},
+      {"loadMovie(u, \"/m\", \"POST\");", "Push \"u\"\nGetVariable\nPush \"/m\"\nGetURL2 0x42\n"},
+      {"loadMovieNum(\"a.swf\", 2);", "Push \"a.swf\" \"_level2\"\nGetURL2 0x00\n"},
+      {"loadMovieNum(\"a.swf\", n, \"GET\");",
+       "Push \"a.swf\" \"_level\" \"n\"\nGetVariable\nAdd2\nGetURL2 0x01\n"},
+      {"unloadMovie(m);", "Push \"\" \"m\"\nGetVariable\nGetURL2 0x40\n"},
+      {"unloadMovieNum(1);", "Push \"\" \"_level1\"\nGetURL2 0x00\n"},
+      {"loadVariables(\"v.txt\", \"/m\", \"GET\");", "Push \"v.txt\" \"/m\"\nGetURL2 0xC1\n"},
+      {"loadVariablesNum(\"v.txt\", 0);", "Push \"v.txt\" \"_level0\"\nGetURL2 0x80\n"},
+      {"getURL(\"http://a/\", \"_blank\", \"POST\");", "Push \"http://a/\" \"_blank\"\nGetURL2 0x02\n"},
+      // the target is set for the block, then back to the clip of the code
+      {"tellTarget(\"/a\") { stop(); }", "SetTarget \"/a\"\nStop\nSetTarget \"\"\n"},
+      {"tellTarget(m) { gotoAndStop(2); }", "Push \"m\"\nGetVariable\nSetTarget2\nGotoFrame 1\nSetTarget \"\"\n"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(WrittenActions(c.Text), c.Expected) << c.Text;
+}
+
+TEST(AsCodeGen, ClassicGlobalNamesAreOrdinaryCallsElsewhere) {
+  // a method of an object, a local function, a method of the class
+  EXPECT_EQ(Script("mc.startDrag(true);"),
+            "push true 1 \"mc\"\ngetVariable\npush \"startDrag\"\ncallMethod\npop\n");
+  EXPECT_EQ(Script("function f() { var removeMovieClip = g; removeMovieClip(1); }"),
+            "function2 \"f\" () regs=2 suppress=this,arguments,super\n"
+            "  push \"g\"\n  getVariable\n  storeRegister 1\n  pop\n  push 1 1 r:1 undefined\n  callMethod\n  pop\nend\n");
+  std::string code = Listing({{"C.as", "class C { function getProperty(a, b) {} function f() { getProperty(1, 2); } }"}}, true);
+  EXPECT_NE(code.find("push 2 1 2 r:1 \"getProperty\"\n  callMethod\n"), std::string::npos) << code;
+  code = Listing({{"M.as", "class M extends MovieClip { function f() { startDrag(); } }"}}, true);
+  EXPECT_NE(code.find("push 0 r:1 \"startDrag\"\n  callMethod\n"), std::string::npos) << code;
 }
 
 TEST(AsCodeGen, NamedFunctionsPushNothingAnonymousOnesPushTheFunction) {
