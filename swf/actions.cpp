@@ -253,9 +253,11 @@ void TSWFActionWaitForFrame2::Assign(const TSWFAction& source) {
 void TSWFActionWaitForFrame2::ReadFromStream(TBitsEngine& be) { SkipCount = be.ReadByte(); }
 void TSWFActionWaitForFrame2::WriteActionBody(TBitsEngine& be) { be.WriteByte(SkipCount); }
 
-// GetURL2 flags byte:
-//   7 6 | 5 4 3 2 | 1           | 0
-//   method | 0 0 0 0 | load target | load variables
+// GetURL2 flags byte, as players read it (the bit order of the format's own
+// description puts the method at the top, which players take for the two
+// load flags):
+//   7              | 6           | 5 4 3 2 | 1 0
+//   load variables | load target | 0 0 0 0 | method (0 none, 1 GET, 2 POST)
 void TSWFActionGetURL2::Assign(const TSWFAction& source) {
   TSWFAction::Assign(source);
   if (auto* s = SameClass<TSWFActionGetURL2>(source)) {
@@ -266,15 +268,15 @@ void TSWFActionGetURL2::Assign(const TSWFAction& source) {
 }
 void TSWFActionGetURL2::ReadFromStream(TBitsEngine& be) {
   uint8_t b = be.ReadByte();
-  SendVarsMethod = b >> 6;
-  LoadTargetFlag = (b & 0x02) != 0;
-  LoadVariablesFlag = (b & 0x01) != 0;
+  SendVarsMethod = b & 0x03;
+  LoadTargetFlag = (b & 0x40) != 0;
+  LoadVariablesFlag = (b & 0x80) != 0;
 }
 void TSWFActionGetURL2::WriteActionBody(TBitsEngine& be) {
-  be.WriteBits(SendVarsMethod, 2);
-  be.WriteBits(0, 4);
-  be.WriteBit(LoadTargetFlag);
   be.WriteBit(LoadVariablesFlag);
+  be.WriteBit(LoadTargetFlag);
+  be.WriteBits(0, 4);
+  be.WriteBits(SendVarsMethod, 2);
 }
 
 // GotoFrame2 flags byte:

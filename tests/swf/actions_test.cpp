@@ -209,7 +209,8 @@ const std::vector<GoldenCase>& GoldenCases() {
          g->SendVarsMethod = 2;
          g->LoadTargetFlag = true;
        },
-       {0x9A, 0x01, 0x00, 0x82},
+       // players read POST from the low bits and "load into a clip" from 0x40
+       {0x9A, 0x01, 0x00, 0x42},
        {"GetURL2 method=2 target=1 variables=0"}},
       {"GotoFrame2WithBias",
        [](TSWFActionList& l) {
