@@ -9,4 +9,7 @@ std::string FormatError(const std::string& file, TAsSourcePos pos, const std::st
 }  // namespace
 
 EAsError::EAsError(const std::string& file, TAsSourcePos pos, const std::string& message)
-    : std::runtime_error(FormatError(file, pos, message)), File(file), Pos(pos), Message(message) {}
+    : std::runtime_error(FormatError(pos.File ? *pos.File : file, pos, message)),
+      File(pos.File ? *pos.File : file),
+      Pos(pos),
+      Message(message) {}

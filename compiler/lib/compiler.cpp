@@ -35,7 +35,7 @@ void TAsCompiler::AddSource(const std::string& name, const std::string& text) {
 
 void TAsCompiler::AddFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw EAsError(path, {0, 0}, "cannot read the file");
+  if (!in) throw EAsError(path, TAsSourcePos{}, "cannot read the file");
   std::ostringstream text;
   text << in.rdbuf();
   AddSource(path, text.str());

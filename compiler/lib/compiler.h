@@ -19,7 +19,8 @@ class TAsCompiler {
  public:
   explicit TAsCompiler(TAsOptions options = {}) : options_(options) {}
 
-  // Parses a source text now; errors name the file. Throws EAsError.
+  // Parses a source text now; errors name the file. #include paths are
+  // relative to the directory of name. Throws EAsError.
   void AddSource(const std::string& name, const std::string& text);
   // Reads and parses a file; a file that cannot be read is an EAsError too.
   void AddFile(const std::string& path);

@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
 namespace {
 
@@ -41,19 +45,56 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Deeper than this an #include chain is taken for a runaway.
+constexpr size_t kMaxIncludeDepth = 32;
+
+// What tells two spellings of one file apart from two files, for cycles.
+std::string FileIdentity(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::path(path).lexically_normal().generic_string() : p.generic_string();
+}
+
+// The path of an included file: relative to the including file's directory;
+// either slash separates directories.
+std::string ResolveInclude(const std::string& includer, std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::filesystem::path p(path);
+  if (p.is_absolute()) return p.lexically_normal().generic_string();
+  std::string dir = includer;
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  return (std::filesystem::path(dir) / p).lexically_normal().generic_string();
+}
+
 class TLexer {
  public:
-  TLexer(const std::string& file, const std::string& text) : file_(file), text_(text) {}
+  // includes: the identities of the files being lexed, outermost first
+  // (this file's last). fileRef names this file in positions when it is
+  // included text.
+  TLexer(const std::string& file, const std::string& text, std::vector<std::string>& includes,
+         std::shared_ptr<const std::string> fileRef = nullptr)
+      : file_(file), text_(text), includes_(includes), fileRef_(std::move(fileRef)) {}
 
   std::vector<TAsToken> Run() {
     std::vector<TAsToken> out;
     // A byte-order mark is not part of the program.
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) Advance(3);
+    bool afterDirective = false;  // its line ended, though perhaps inside a comment
     for (;;) {
-      bool newline = SkipSpace();
+      bool newline = SkipSpace() || afterDirective;
+      afterDirective = false;
       TAsToken t;
-      t.Pos = {line_, col_};
+      t.Pos = Here();
       t.NewlineBefore = newline || out.empty();
+      if (pos_ < text_.size() && text_[pos_] == '#' && AtLineStart()) {
+        Directive(out);
+        afterDirective = true;
+        continue;
+      }
       if (pos_ >= text_.size()) {
         t.Kind = TAsTokenKind::End;
         out.push_back(t);
@@ -78,6 +119,92 @@ class TLexer {
 
  private:
   [[noreturn]] void Fail(TAsSourcePos pos, const std::string& message) { throw EAsError(file_, pos, message); }
+
+  TAsSourcePos Here() const { return {line_, col_, fileRef_}; }
+
+  // Only blanks precede pos_ on its line.
+  bool AtLineStart() const {
+    for (size_t i = pos_; i > 0; --i) {
+      char c = text_[i - 1];
+      if (c == '\n' || c == '\r') return true;
+      if (c != ' ' && c != '\t' && c != '\f' && c != '\v') return false;
+    }
+    return true;
+  }
+
+  // A '#' line: #include "path" is replaced by the tokens of that file.
+  void Directive(std::vector<TAsToken>& out) {
+    TAsSourcePos at = Here();
+    Advance(1);
+    size_t start = pos_;
+    while (pos_ < text_.size() && IsIdentPart(static_cast<unsigned char>(text_[pos_]))) Advance(1);
+    std::string name = text_.substr(start, pos_ - start);
+    if (name != "include") {
+      if (name == "initclip" || name == "endinitclip")
+        Fail(at, "#" + name + " belongs to a clip symbol's actions and is not supported in a script");
+      Fail(at, name.empty() ? "a '#' directive without a name; only #include is supported"
+                            : "unknown directive #" + name + "; only #include is supported");
+    }
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) Advance(1);
+    if (pos_ >= text_.size() || text_[pos_] != '"') Fail(Here(), "expected the path of #include in double quotes");
+    Advance(1);
+    start = pos_;
+    // Backslashes separate directories here; they are no escapes.
+    while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\n' && text_[pos_] != '\r') Advance(1);
+    if (pos_ >= text_.size() || text_[pos_] != '"') Fail(at, "unterminated path of #include");
+    std::string path = text_.substr(start, pos_ - start);
+    Advance(1);
+    EndOfDirective();
+    if (path.empty()) Fail(at, "empty path of #include");
+    Include(at, path, out);
+  }
+
+  // After the path only a ';' and comments may follow on the line.
+  void EndOfDirective() {
+    bool semicolon = false;
+    for (;;) {
+      while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) Advance(1);
+      if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r') return;
+      if (text_.compare(pos_, 2, "//") == 0) return;  // SkipSpace drops it
+      if (text_.compare(pos_, 2, "/*") == 0) {
+        TAsSourcePos c = Here();
+        size_t end = text_.find("*/", pos_ + 2);
+        if (end == std::string::npos) Fail(c, "unterminated comment");
+        bool multiline = text_.find_first_of("\r\n", pos_) < end;
+        Advance(end + 2 - pos_);
+        if (multiline) return;
+        continue;
+      }
+      if (text_[pos_] == ';' && !semicolon) {
+        semicolon = true;
+        Advance(1);
+        continue;
+      }
+      Fail(Here(), "unexpected text after #include");
+    }
+  }
+
+  void Include(TAsSourcePos at, const std::string& path, std::vector<TAsToken>& out) {
+    std::string resolved = ResolveInclude(file_, path);
+    std::string id = FileIdentity(resolved);
+    for (const std::string& open : includes_)
+      if (open == id) Fail(at, "#include cycle: " + resolved + " is already being included");
+    if (includes_.size() > kMaxIncludeDepth)
+      Fail(at, "#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
+    std::error_code ec;
+    if (std::filesystem::is_directory(resolved, ec)) Fail(at, "#include \"" + path + "\": " + resolved + " is a directory");
+    std::ifstream in(resolved, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) Fail(at, "#include \"" + path + "\": cannot read " + resolved);
+    std::string content = text.str();
+    includes_.push_back(id);
+    std::vector<TAsToken> inner =
+        TLexer(resolved, content, includes_, std::make_shared<const std::string>(resolved)).Run();
+    includes_.pop_back();
+    inner.pop_back();  // its End
+    for (TAsToken& t : inner) out.push_back(std::move(t));
+  }
 
   void Advance(size_t n) {
     for (size_t i = 0; i < n && pos_ < text_.size(); ++i) {
@@ -104,7 +231,7 @@ class TLexer {
       } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
         while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') Advance(1);
       } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
-        TAsSourcePos start{line_, col_};
+        TAsSourcePos start = Here();
         Advance(2);
         for (;;) {
           if (pos_ >= text_.size()) Fail(start, "unterminated comment");
@@ -186,7 +313,7 @@ class TLexer {
         Advance(1);
         continue;
       }
-      TAsSourcePos escPos{line_, col_};
+      TAsSourcePos escPos = Here();
       Advance(1);
       if (pos_ >= text_.size()) Fail(t.Pos, "unterminated string");
       char e = text_[pos_];
@@ -252,6 +379,8 @@ class TLexer {
 
   const std::string& file_;
   const std::string& text_;
+  std::vector<std::string>& includes_;
+  std::shared_ptr<const std::string> fileRef_;
   size_t pos_ = 0;
   int line_ = 1;
   int col_ = 1;
@@ -260,5 +389,6 @@ class TLexer {
 }  // namespace
 
 std::vector<TAsToken> TokenizeAs(const std::string& file, const std::string& text) {
-  return TLexer(file, text).Run();
+  std::vector<std::string> includes{FileIdentity(file)};
+  return TLexer(file, text, includes).Run();
 }

@@ -24,5 +24,8 @@ struct TAsToken {
   TAsSourcePos Pos;
 };
 
-// Splits a whole file into tokens; the last token is End. Throws EAsError.
+// Splits a whole file into tokens; the last token is End. A line
+// `#include "path"` is replaced by the tokens of that file (read from disk,
+// relative to the directory of the file naming it); their positions name the
+// included file. Throws EAsError.
 std::vector<TAsToken> TokenizeAs(const std::string& file, const std::string& text);

@@ -48,7 +48,7 @@ class TParser {
       } else if (IsClassStart()) {
         f->Classes.push_back(ParseClass(*f));
       } else if (IsPunct("#")) {
-        Fail(Cur().Pos, "preprocessor directives such as #include are not supported");
+        Fail(Cur().Pos, "a directive such as #include must stand at the start of its own line");
       } else {
         f->Statements.push_back(ParseStatement());
       }
@@ -330,7 +330,7 @@ class TParser {
         Next();
         return std::make_unique<TAsStmt>(TAsStmtKind::Empty, pos);
       }
-      if (t.Text == "#") Fail(pos, "preprocessor directives such as #include are not supported");
+      if (t.Text == "#") Fail(pos, "a directive such as #include must stand at the start of its own line");
     }
     if (t.Kind == TAsTokenKind::Identifier) {
       const std::string& w = t.Text;

@@ -28,7 +28,7 @@ for (let i = 0; i < args.length; i++) {
 }
 if (!asc) usage("no --asc given");
 
-// ### name [frames=N] / #### file: PATH / #### expect
+// ### name [frames=N] / #### file: PATH / #### include: PATH / #### expect
 export function parsePrograms(text) {
   const programs = [];
   let cur = null, section = null;
@@ -43,14 +43,17 @@ export function parsePrograms(text) {
     } else if (!cur) {
       continue;  // header comments
     } else if (line.startsWith("#### file:")) {
-      section = { path: line.slice(10).trim(), lines: [] };
+      section = { path: line.slice(10).trim(), lines: [], given: true };
+      cur.files.push(section);
+    } else if (line.startsWith("#### include:")) {
+      section = { path: line.slice(13).trim(), lines: [], given: false };
       cur.files.push(section);
     } else if (line.trim() === "#### expect") {
       section = "expect";
     } else if (section === "expect") {
       cur.expect.push(line);
     } else {
-      if (!section) { section = { path: "main.as", lines: [] }; cur.files.push(section); }
+      if (!section) { section = { path: "main.as", lines: [], given: true }; cur.files.push(section); }
       section.lines.push(line);
     }
   }
@@ -70,12 +73,13 @@ try {
   for (const [n, p] of programs.entries()) {
     const dir = join(work, String(n + 1));
     mkdirSync(dir, { recursive: true });
-    const paths = p.files.map((f) => {
+    const paths = [];
+    for (const f of p.files) {
       const path = join(dir, f.path);
       mkdirSync(dirname(path), { recursive: true });
       writeFileSync(path, f.lines.join("\n") + "\n");
-      return path;
-    });
+      if (f.given) paths.push(path);
+    }
     const swf = join(dir, "movie.swf");
     try {
       execFileSync(asc, ["-o", swf, ...paths], { stdio: ["ignore", "pipe", "pipe"] });

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,7 +66,13 @@ TEST(AsCompilerErrors, NameFileLineAndColumn) {
       {"return 1;", "f.as:1:1: 'return' outside of a function"},
       {"1 = 2;", "f.as:1:3: invalid assignment target"},
       {"++a++;", "f.as:1:1: invalid operand of '++'"},
-      {"#include \"x.as\"", "f.as:1:1: preprocessor directives such as #include are not supported"},
+      {"x = 1; #include \"x.as\"", "f.as:1:8: a directive such as #include must stand at the start of its own line"},
+      {"x = 1;\n  #initclip", "f.as:2:3: #initclip belongs to a clip symbol's actions and is not supported in a script"},
+      {"#endinitclip", "f.as:1:1: #endinitclip belongs to a clip symbol's actions and is not supported in a script"},
+      {"#pragma x", "f.as:1:1: unknown directive #pragma; only #include is supported"},
+      {"#include 'x.as'", "f.as:1:10: expected the path of #include in double quotes"},
+      {"#include \"x.as", "f.as:1:1: unterminated path of #include"},
+      {"#include \"x.as\" x = 1;", "f.as:1:17: unexpected text after #include"},
       {"function f() { class X {} }", "f.as:1:16: a class must be declared at the top level of its file"},
       {"switch (x) { case 1: default: default: }", "f.as:1:31: more than one 'default' in a switch"},
       {"var s = \"\\u12\";", "f.as:1:10: malformed \\u escape"},
@@ -108,6 +118,111 @@ TEST(AsCompilerErrors, DeepNestingIsAnErrorNotACrash) {
 TEST(AsCompilerErrors, DuplicateClassNamesTheSecondFile) {
   EXPECT_EQ(CompileError({{"a.as", "class p.A {}"}, {"b.as", "\n class p.A {}"}}),
             "b.as:2:2: class 'p.A' is defined twice");
+}
+
+// ---- #include -------------------------------------------------------------------------
+
+// A directory of source files, removed afterwards. Messages name its path as "@".
+class TSourceDir {
+ public:
+  explicit TSourceDir(const std::map<std::string, std::string>& files) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           (std::string("as-include-") + info->name() + "-" + std::to_string(std::random_device()()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    for (const auto& [name, text] : files) Write(name, text);
+  }
+  ~TSourceDir() { std::filesystem::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::filesystem::path p = dir_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
+  // Listing of the files given, or the error with the directory shown as "@".
+  std::string Compile(const std::vector<std::string>& names) const {
+    TAsOptions options;
+    options.ConstantPool = false;
+    TAsCompiler compiler(options);
+    try {
+      for (const std::string& n : names) compiler.AddFile((dir_ / n).generic_string());
+      TAsGenerated gen = compiler.Generate();
+      std::string out;
+      for (const TAsClassCode& c : gen.Classes) out += "class " + c.FullName + "\n" + DisassembleAs(c.Code);
+      return out + DisassembleAs(gen.Script);
+    } catch (const EAsError& e) {
+      std::string m = e.what();
+      const std::string d = dir_.generic_string();
+      for (size_t at; (at = m.find(d)) != std::string::npos;) m.replace(at, d.size(), "@");
+      return m;
+    }
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST(AsInclude, SplicesNestedFilesRelativeToTheirOwnDirectory) {
+  TSourceDir dir({
+      {"main.as", "trace(\"a\");\n  #include \"lib/one.as\" ; // shared code\ntrace(\"c\")"},
+      {"lib/one.as", "trace(\"b1\")\n\t#include \"sub\\two.as\" /* tools */\n"},
+      {"lib/sub/two.as", "trace(\"b2\");\n#include \"../three.as\""},
+      {"lib/three.as", "var t = 3;"},
+      // where the paths would lead if taken relative to main.as
+      {"sub/two.as", "trace(\"wrong two\");"},
+      {"three.as", "trace(\"wrong three\");"},
+      {"Box.as", "#include \"geom/imports.as\"\nclass Box { var s = new Size(); }"},
+      {"geom/imports.as", "import geom.Size;"},
+  });
+  EXPECT_EQ(dir.Compile({"main.as"}), Script("trace(\"a\");\ntrace(\"b1\");\ntrace(\"b2\");\nvar t = 3;\ntrace(\"c\");"));
+  EXPECT_EQ(dir.Compile({"Box.as"}), Listing({{"Box.as", "import geom.Size;\nclass Box { var s = new Size(); }"}}));
+}
+
+TEST(AsInclude, ErrorsNameTheFileAndLineWhereTheyAre) {
+  struct TCase {
+    const char* Main;
+    const char* Expected;
+  };
+  TSourceDir dir({
+      {"bad_syntax.as", "x = 1;\n\n  var y = ;"},
+      {"bad_char.as", "x = 1 @ 2;"},
+      {"bad_code.as", "// loose\nbreak;"},
+      {"ok.as", "x = 1;\nx = 2;\nx = 3;"},
+      {"cycle_a.as", "#include \"cycle_b.as\""},
+      {"cycle_b.as", "x = 1;\n#include \"./cycle_a.as\""},
+      {"wrap.as", "\n#include \"missing.as\""},
+      {"self.as", "#include \"self.as\""},
+      {"lib/x.as", ""},
+  });
+  const TCase cases[] = {
+      {"x = 0;\n   #include \"nope.as\"", "@/main.as:2:4: #include \"nope.as\": cannot read @/nope.as"},
+      {"#include \"wrap.as\"", "@/wrap.as:2:1: #include \"missing.as\": cannot read @/missing.as"},
+      {"#include \"bad_syntax.as\"", "@/bad_syntax.as:3:11: unexpected ';'"},
+      {"#include \"bad_char.as\"", "@/bad_char.as:1:7: unexpected character '@'"},
+      {"while (x) {\n#include \"ok.as\"\n}\n#include \"bad_code.as\"", "@/bad_code.as:2:1: 'break' outside of a loop or switch"},
+      // text after an include is counted in its own file again
+      {"#include \"ok.as\"\nvar y = ;", "@/main.as:2:9: unexpected ';'"},
+      {"#include \"cycle_a.as\"", "@/cycle_b.as:2:1: #include cycle: @/cycle_a.as is already being included"},
+      {"#include \"self.as\"", "@/self.as:1:1: #include cycle: @/self.as is already being included"},
+      {"#include \"main.as\"", "@/main.as:1:1: #include cycle: @/main.as is already being included"},
+      {"#include \"lib\"", "@/main.as:1:1: #include \"lib\": @/lib is a directory"},
+  };
+  for (const TCase& c : cases) {
+    dir.Write("main.as", c.Main);
+    EXPECT_EQ(dir.Compile({"main.as"}), c.Expected) << c.Main;
+  }
+}
+
+TEST(AsInclude, ARunawayChainStopsAtItsDepthLimit) {
+  // Distinct files, so only the depth can stop it.
+  TSourceDir dir({});
+  for (int i = 0; i < 40; ++i)
+    dir.Write("d" + std::to_string(i) + ".as", "#include \"d" + std::to_string(i + 1) + ".as\"");
+  dir.Write("d40.as", "x = 1;");
+  EXPECT_EQ(dir.Compile({"d8.as"}), Script("x = 1;"));
+  EXPECT_EQ(dir.Compile({"d7.as"}), "@/d39.as:1:1: #include nested more than 32 deep");
 }
 
 TEST(AsLexer, StringsAreUtf8AndNumbersKeepTheirForm) {

@@ -5,6 +5,8 @@
 //
 // Class files become class blocks (base classes first); the top-level
 // statements of all files become the frame script, in the order given.
+// Files reached only through #include "path" (relative to the file naming
+// them) are not given here.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
