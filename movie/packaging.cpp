@@ -25,9 +25,26 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// The run names the movie with "/" as the only separator (a backslash is an
-// ordinary character of a file name here), so the page, the projector and the
-// clean-up must split the path the same way.
+// A value as HTML text: the placeholders stand in element text and in
+// quoted attributes, where a raw quote or "<" would end them early.
+std::string htmlEscaped(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The path helpers split at "/" only: the run names the movie that way (a
+// backslash is an ordinary character of a file name here), and the page, the
+// projector and the clean-up must find the same file.
 
 // The extension is the part after the last dot of the file name proper.
 std::string changeFileExt(const std::string& path, const std::string& ext) {
@@ -73,27 +90,6 @@ bool buildProjector(const std::string& swfFile, const std::string& exeFile,
   exe.Close();
   return true;
 }
-
-namespace {
-
-// A value as HTML text: the placeholders stand in element text and in
-// quoted attributes, where a raw quote or "<" would end them early.
-std::string htmlEscaped(const std::string& value) {
-  std::string out;
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string fillHtmlTemplate(std::string text, const std::string& fileName,
                              const std::string& width, const std::string& height) {

@@ -404,12 +404,11 @@ void Lower(const TAsCode& code, TSWFActionList& out, TLowerState& st) {
         break;
       }
       case 0x9A: {
-        // Written as bytes: players read the method from bits 0-1, "load into
-        // a clip" from 0x40 and "load variables" from 0x80, which is not the
-        // layout TSWFActionGetURL2 writes.
-        auto a = std::make_unique<TSWFActionByteCode>();
-        const uint8_t bytes[] = {0x9A, 0x01, 0x00, static_cast<uint8_t>(in.Num)};
-        a->SetData(bytes, sizeof bytes);
+        // in.Num is the flags byte: method in bits 0-1, 0x40 load target, 0x80 load variables.
+        auto a = std::make_unique<TSWFActionGetURL2>();
+        a->SendVarsMethod = static_cast<uint8_t>(in.Num & 3);
+        a->LoadTargetFlag = (in.Num & 0x40) != 0;
+        a->LoadVariablesFlag = (in.Num & 0x80) != 0;
         out.Add(std::move(a));
         break;
       }

@@ -1485,7 +1485,7 @@ class TGenerator {
       out_->push_back(std::move(in));
       if (want) Push(TAsValue::Undefined());
     } else if (kFlash4Actions.count(name)) {
-      Fail(e.Pos, "the global function " + name + "() is not supported; use the MovieClip method instead");
+      Fail(e.Pos, "the global function " + name + "() is not supported by this compiler");
     } else {
       return false;
     }

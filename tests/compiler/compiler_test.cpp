@@ -82,7 +82,7 @@ TEST(AsCompilerErrors, NameFileLineAndColumn) {
       {"class A { function A() {} function A() {} }", "f.as:1:36: duplicate constructor of 'A'"},
       {"class A extends B {} class B extends A {}", "f.as:1:1: class 'A' inherits from itself"},
       {"on (release) { x = 1; }", "f.as:1:1: 'on' handlers belong to a button or clip instance, not to a script"},
-      {"x = print(a, \"bmovie\");", "f.as:1:5: the global function print() is not supported; use the MovieClip method instead"},
+      {"x = print(a, \"bmovie\");", "f.as:1:5: the global function print() is not supported by this compiler"},
       {"x = getProperty(a, \"_x\");", "f.as:1:20: the second argument of getProperty() must be a property name such as _x"},
       {"setProperty(a, _X, 1);", "f.as:1:16: the second argument of setProperty() must be a property name such as _x"},
       {"setProperty(a, _x);", "f.as:1:1: setProperty() takes 3 arguments"},
