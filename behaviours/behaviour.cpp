@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "behaviours/actions.h"
 #include "behaviours/constraints.h"
 #include "builder/movie.h"
 #include "builder/script.h"
@@ -46,7 +47,7 @@ const std::vector<TTypeEntry>& typeTable() {
       {"CYCLEswitcher", {}},
       {"SEQUENCEswitcher", {}},
       {"usercontains", makerOf<TBevContainEvent>()},
-      {"arrange", {}},
+      {"arrange", makerOf<TBevArrangeTask>()},
   };
   return table;
 }

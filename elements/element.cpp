@@ -15,6 +15,7 @@
 #include "common/convert.h"
 #include "common/log.h"
 #include "common/settings.h"
+#include "elements/flashscript.h"
 #include "elements/graphic.h"
 
 namespace {
@@ -164,7 +165,13 @@ void TSwfElement::attachBehaviour(TBehaviour* behaviour, uint8_t order, const st
   behaviours_->addBehaviour(std::make_unique<TBevElement>(behaviour, order, value));
 }
 
-void TSwfElement::runFlashScript(TFlashMovie& /*movie*/) {}
+void TSwfElement::runFlashScript(TFlashMovie& movie) {
+  const std::string& text = basic_->getFlashScript();
+  if (text.empty()) return;
+  const TFlashScriptOwner owner{getSlide(), getFullName(), stageWidth_, stageHeight_, basic_->getWidth(),
+                                basic_->getHeight()};
+  TFlashScript::run(text, owner, movie);
+}
 
 void TSwfElement::makeSnapshot(TFlashMovie& movie) {
   auto builder = TAdvancedGraphicFactory::getInstance().getBuilder("Rectangle");

@@ -59,8 +59,8 @@ class TSwfElement {
   void makeBehaviours(TFlashMovie& movie);
   // The behaviour is not owned; it lives in the behaviour store.
   void attachBehaviour(TBehaviour* behaviour, uint8_t order, const std::string& value);
-  // The element's flash script. Its actions are not translated yet: the text
-  // is kept in the basic group and nothing is emitted.
+  // The element's flash script: its action lists and actions, written into
+  // the script of the frame being built (elements/flashscript.h).
   void runFlashScript(TFlashMovie& movie);
   // The element as the picture the authoring tool left in "vaz_img_vaz"
   // beside the presentation file, on a rectangle of the element's size; a

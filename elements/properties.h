@@ -14,17 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/convert.h"
 #include "common/hash.h"
 #include "swf/bits.h"
-
-// Number texts of the presentation file: "." is always the decimal separator,
-// whatever the process locale says.
-//
-// Optional sign, digits with an optional fraction, optional exponent ("1E3");
-// anything else, and values beyond the double range, raise EConvertError.
-double strToFloat(const std::string& text);
-// Shortest general form with up to 15 significant digits: 12.5, 100, 0.1, 1E20.
-std::string floatToStr(double value);
 
 // A broken internal contract (a caller handed no list where one is required).
 // Not a conversion failure: nothing on the way catches it.

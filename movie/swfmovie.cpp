@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/settings.h"
 #include "elements/element.h"
+#include "elements/flashscript.h"
 #include "movie/packaging.h"
 #include "resources/engine_data.h"
 #include "swf/stream.h"
@@ -166,6 +167,15 @@ std::vector<TSwfElement*> TSwfMovie::frameElements(size_t index) const {
 
 void TSwfMovie::writeFrames() {
   if (!movie_) return;
+  // Flash scripts check their "go slide" names against the frame labels.
+  struct TLookupScope {
+    explicit TLookupScope(const std::vector<std::string>& labels) {
+      TFlashScript::setSlideLookup([&labels](const std::string& name) {
+        return std::find(labels.begin(), labels.end(), name) != labels.end();
+      });
+    }
+    ~TLookupScope() { TFlashScript::setSlideLookup(nullptr); }
+  } lookupScope(labels_);
   for (size_t i = 0; i < objects_.size(); ++i) {
     if (i > 0) {
       try {

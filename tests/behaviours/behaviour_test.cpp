@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviours/actions.h"
 #include "behaviours/behaviour.h"
 #include "behaviours/constraints.h"
 #include "builder/movie.h"
@@ -77,6 +78,7 @@ TEST_F(BehaviourModel, TypeTableIgnoresCase) {
       {"Bulldozer", is(static_cast<TBevPush*>(nullptr))},
       {"NoGo", is(static_cast<TBevWall*>(nullptr))},
       {"UserContains", is(static_cast<TBevContainEvent*>(nullptr))},
+      {"ARRANGE", is(static_cast<TBevArrangeTask*>(nullptr))},
   };
   for (const TTypeCase& c : cases) {
     std::unique_ptr<TBehaviour> b = TBehaviourFactory::create(c.type);
@@ -85,7 +87,7 @@ TEST_F(BehaviourModel, TypeTableIgnoresCase) {
     EXPECT_TRUE(TBehaviourFactory::isKnownType(c.type));
   }
   // Known names whose classes come later, and names that are no type at all.
-  for (const char* later : {"on_offswitcher", "RADIOswitcher", "CYCLEswitcher", "SequenceSwitcher", "ARRANGE"}) {
+  for (const char* later : {"on_offswitcher", "RADIOswitcher", "CYCLEswitcher", "SequenceSwitcher"}) {
     EXPECT_TRUE(TBehaviourFactory::isKnownType(later)) << later;
     EXPECT_EQ(TBehaviourFactory::create(later), nullptr) << later;
   }

@@ -291,6 +291,114 @@ const cases = {
     check.ok(!existsSync(join(dir, "broken.swf")), "no movie written");
     check.ok(run.log.length > 0, "the run log is written");
   },
+
+  // Flash scripts played by mouse: press and release, a pause, every kind of
+  // animation, a related animation while dragging, and the slide actions.
+  async actions(check) {
+    const dir = copyExample("actions");
+    const swf = join(dir, "actions.swf");
+    const run = convert(opt.vaz2swf, join(dir, "actions.vaz"), "actions");
+    if (!check.converted(run, swf)) return;
+    check.eq(run.log.split("\r\n").filter((l) => l.startsWith("FlashScript")), [], "script lines logged");
+    const GREY = [200, 200, 200], YELLOW = [230, 200, 0], RED = [220, 40, 40], BLUE = [40, 80, 220];
+    const GREEN = [0, 160, 0], ORANGE = [240, 140, 0], PURPLE = [150, 50, 200], BROWN = [140, 80, 20];
+    const PINK = [230, 60, 150], NAVY = [20, 20, 120], MAROON = [120, 20, 20];
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      // The title's on-enter list keeps the movie on the first slide.
+      await movie.waitFrames(5);
+      await probe(check, movie, [[500, 20, GREY, "Intro: title"], [200, 110, YELLOW, "Lamp at rest"], [500, 375, WHITE, "no slide Second"]]);
+
+      // A press hides the lamp, the release shows it again.
+      await movie.mouse.move(80, 110);
+      await movie.mouse.down();
+      await movie.waitFrames(2);
+      await probe(check, movie, [[200, 110, WHITE, "Lamp hidden while Press is held"]]);
+      await movie.mouse.up();
+      await movie.waitFrames(2);
+      await probe(check, movie, [[200, 110, YELLOW, "Lamp back after the release"]]);
+
+      // delay 1 between two hides: the second about a second (12 frames) later.
+      await movie.mouse.click(360, 110);
+      await movie.waitFrames(1);
+      await probe(check, movie, [[480, 110, WHITE, "TimerA hidden at once"], [600, 110, BLUE, "TimerB still there"]]);
+      await movie.waitFrames(7);
+      await probe(check, movie, [[600, 110, BLUE, "TimerB still there after 8 frames"]]);
+      await movie.waitFrames(10);
+      await probe(check, movie, [[600, 110, WHITE, "TimerB hidden after 18 frames"]]);
+
+      // Six animations of 10 steps, one after the other.
+      await movie.mouse.click(80, 230);
+      await movie.waitFrames(75);
+      await probe(check, movie, [
+        [654, 230, GREEN, "Slider: x at 60 % (centre 654)"], [200, 230, WHITE, "Slider left its place"],
+        [80, 606, ORANGE, "Riser: y at 75 % (centre 606)"], [80, 330, WHITE, "Riser left its place"],
+        [110, 330, PURPLE, "Grower: 204 wide, left part"], [290, 330, PURPLE, "Grower: right part"],
+        [440, 330, [204, 234, 234], "Fader: teal at 20 % opacity", 12],
+        [560, 330, [255, 0, 255], "Painter: red fill channel at 255"],
+        [680, 290, BROWN, "Spinner: turned 45 degrees, a corner above its box"], [645, 305, WHITE, "Spinner: its old corner empty"],
+      ]);
+
+      // Dragging Leader: Follower keeps 120 pixels to its right.
+      await movie.mouse.drag([440, 470], [440, 600], { steps: 10 });
+      await movie.waitFrames(2);
+      await probe(check, movie, [[440, 600, [200, 30, 30], "Leader dragged down"], [560, 600, PINK, "Follower beside Leader"], [560, 470, WHITE, "Follower left its place"]]);
+
+      // go next, go prev, go slide.
+      await movie.mouse.click(80, 710);
+      await movie.waitFrames(3);
+      await probe(check, movie, [[500, 375, NAVY, "go next: slide Second"], [200, 110, WHITE, "Intro's Lamp gone"]]);
+      await movie.mouse.click(80, 710);
+      await movie.waitFrames(3);
+      await probe(check, movie, [[200, 110, YELLOW, "go prev: Intro again"], [500, 375, WHITE, "Second gone"]]);
+      await movie.mouse.click(200, 710);
+      await movie.waitFrames(3);
+      await probe(check, movie, [[500, 375, MAROON, "go slide Third"]]);
+      await movie.mouse.click(80, 710);
+      await movie.waitFrames(10);
+      await probe(check, movie, [[200, 110, YELLOW, "go slide Intro"], [500, 375, WHITE, "Third gone"], [500, 20, GREY, "Intro stays"]]);
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
+  // A script with every kind of mistake: one log line each, the rest works.
+  async mistakes(check) {
+    const dir = copyExample("actions", join(work, "mistakes"));
+    const swf = join(dir, "mistakes.swf");
+    const run = convert(opt.vaz2swf, join(dir, "mistakes.vaz"), "mistakes");
+    if (!check.converted(run, swf)) return;
+    const logged = run.log.split("\r\n").filter((l) => l.startsWith("FlashScript"));
+    const b = "FlashScript von MistakesBroken, Zeile ";
+    check.eq(logged, [
+      b + "2 (hide $thisSlide Lamp): keine Aktionsliste (\"script\" fehlt), Zeile ignoriert",
+      b + "3 (end): keine offene Aktion, Zeile ignoriert",
+      b + "5 (fly $thisSlide Lamp): unbekannter Befehl, Zeile ignoriert",
+      b + "6 (go sideways): unbekanntes Ziel sideways, die offene Aktion bleibt",
+      b + "7 (go slide Nowhere): Folie Nowhere nicht gefunden, die Aktion bleibt ohne Wirkung",
+      b + "11 (script MCLICKED): unbekanntes Ereignis MCLICKED, die Liste startet nie",
+      b + "12 (hide $thisSlide): zu wenige Angaben, Skript beendet",
+      "FlashScript von MistakesNotANumber, Zeile 3 (animate Mistakes Lamp x current far 10): Endwert far ist keine Zahl, Skript beendet",
+    ], "one log line per mistake");
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      const YELLOW = [230, 200, 0];
+      await probe(check, movie, [[360, 110, YELLOW, "Lamp at rest"]]);
+      await movie.mouse.click(80, 110);
+      await movie.waitFrames(2);
+      await probe(check, movie, [[360, 110, WHITE, "Good hides the Lamp"]]);
+      await movie.mouse.click(200, 110);
+      await movie.waitFrames(3);
+      await probe(check, movie, [[360, 110, YELLOW, "Broken's list still shows it, on the same slide"]]);
+      await movie.mouse.click(480, 110);
+      await movie.waitFrames(12);
+      await probe(check, movie, [[360, 110, YELLOW, "NotANumber's ended script does nothing"]]);
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
 };
 
 // ---- the HTML page in Chromium -----------------------------------------------------------
