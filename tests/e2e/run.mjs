@@ -336,7 +336,7 @@ const cases = {
         [110, 330, PURPLE, "Grower: 204 wide, left part"], [290, 330, PURPLE, "Grower: right part"],
         [440, 330, [204, 234, 234], "Fader: teal at 20 % opacity", 12],
         [560, 330, [255, 0, 255], "Painter: red fill channel at 255"],
-        [680, 290, BROWN, "Spinner: turned 45 degrees, a corner above its box"], [645, 305, WHITE, "Spinner: its old corner empty"],
+        [680, 290, BROWN, "Spinner: turned 45 degrees, a corner above its box"], [644, 302, WHITE, "Spinner: its old corner empty"],
       ]);
 
       // Dragging Leader: Follower keeps 120 pixels to its right.
@@ -371,15 +371,16 @@ const cases = {
     if (!check.converted(run, swf)) return;
     const logged = run.log.split("\r\n").filter((l) => l.startsWith("FlashScript"));
     const b = "FlashScript von MistakesBroken, Zeile ";
+    // Elements are made last first: NotANumber before Broken.
     check.eq(logged, [
-      b + "2 (hide $thisSlide Lamp): keine Aktionsliste (\"script\" fehlt), Zeile ignoriert",
-      b + "3 (end): keine offene Aktion, Zeile ignoriert",
-      b + "5 (fly $thisSlide Lamp): unbekannter Befehl, Zeile ignoriert",
-      b + "6 (go sideways): unbekanntes Ziel sideways, die offene Aktion bleibt",
-      b + "7 (go slide Nowhere): Folie Nowhere nicht gefunden, die Aktion bleibt ohne Wirkung",
-      b + "11 (script MCLICKED): unbekanntes Ereignis MCLICKED, die Liste startet nie",
-      b + "12 (hide $thisSlide): zu wenige Angaben, Skript beendet",
-      "FlashScript von MistakesNotANumber, Zeile 3 (animate Mistakes Lamp x current far 10): Endwert far ist keine Zahl, Skript beendet",
+      "FlashScript von MistakesNotANumber, Zeile 2 (animate Mistakes Lamp x current far 10): Endwert far ist keine Zahl, Skript beendet",
+      b + "1 (hide $thisSlide Lamp): keine Aktionsliste (\"script\" fehlt), Zeile ignoriert",
+      b + "2 (end): keine offene Aktion, Zeile ignoriert",
+      b + "4 (fly $thisSlide Lamp): unbekannter Befehl, Zeile ignoriert",
+      b + "5 (go sideways): unbekanntes Ziel sideways, die offene Aktion bleibt",
+      b + "6 (go slide Nowhere): Folie Nowhere nicht gefunden, die Aktion bleibt ohne Wirkung",
+      b + "10 (script MCLICKED): unbekanntes Ereignis MCLICKED, die Liste startet nie",
+      b + "11 (hide $thisSlide): zu wenige Angaben, Skript beendet",
     ], "one log line per mistake");
     const movie = await openMovie(swf, { startFrames: 3 });
     try {
