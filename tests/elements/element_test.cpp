@@ -60,6 +60,15 @@ class TPlainElement : public TSwfElement {
   void removeFromMovie(TFlashMovie& movie) override { movie.RemoveObject(depth_); }
 };
 
+// The plain element with its flash script after the registration.
+class TScriptedElement : public TPlainElement {
+ public:
+  void makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) override {
+    TPlainElement::makeandpplace(movie, timeline);
+    runFlashScript(movie);
+  }
+};
+
 // An element whose making is the snapshot picture.
 class TSnapshotElement : public TSwfElement {
  public:
@@ -211,6 +220,24 @@ TEST_F(ElementTest, DragableElementCallsSetMovableBeforeItsBehaviours) {
   TFlashMovie other(0, 0, 800, 600, 12, true);
   auto f = element<TPlainElement>("Intro", "Box2", {{"dragable", "1"}});
   f->makeandpplace(other, nullptr);
+  EXPECT_EQ(frameScript(other), Listing{});
+}
+
+TEST_F(ElementTest, FlashScriptGetsTheElementsSlideStageAndSize) {
+  // The element is 10 % x 20 % of 800 x 600: the end centre of an x
+  // animation is 800 x 50 % + 80 / 2.
+  auto e = element<TScriptedElement>("S1", "Btn", {{"width", "10"}, {"height", "20"},
+                                                   {"FlashScript", "script mClicked\nanimate $thisSlide Box x current 50 10\nend"}});
+  e->makeandpplace(movie_, nullptr);
+  const Listing script = frameScript(movie_);
+  ASSERT_EQ(script.size(), 23u);
+  EXPECT_EQ(script[0], R"(ConstantPool "slide_name" "S1" "bev_0" "EVENT_MCLICKED" "S1Btn" "LinkedActionList")");
+  EXPECT_EQ(script[12], R"(Push 10 440 -1 "PROPERTY_X")");
+  EXPECT_EQ(script[14], R"(Push "S1Box")");
+
+  // Without a script nothing is written.
+  TFlashMovie other(0, 0, 800, 600, 12, true);
+  element<TScriptedElement>("S1", "Plain")->makeandpplace(other, nullptr);
   EXPECT_EQ(frameScript(other), Listing{});
 }
 
