@@ -415,9 +415,9 @@ trace("test ready");
     t.order(await h.fresh(), ["list S1H entered start", "hide S1H2"], "entered list");
     await h.movie.mouse.down();
     await h.movie.waitFrames(1);
+    t.order(await h.fresh(), ["list S1H pressed start", "show S1H2"], "pressed list, before the release");
     await h.movie.mouse.up();
     await h.movie.waitFrames(1);
-    t.order(await h.fresh(), ["list S1H pressed start", "show S1H2"], "pressed list");
     // Moved over, dragged, released, exited.
     await h.movie.mouse.move(300, 350);
     await h.movie.waitFrames(2);
