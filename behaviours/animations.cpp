@@ -1,5 +1,6 @@
 #include "behaviours/animations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -161,7 +162,10 @@ void TBevAnimateRelated::setProperty(const std::string& rawKey, const std::strin
     } else if (key == "relatedelemname") {
       relatedElementName_ = value;
     } else if (key == "offset") {
-      offset_ = static_cast<float>(strToFloat(value));
+      // Kept inside the float range (a wider value would not convert).
+      const double offset = strToFloat(value);
+      const double limit = std::numeric_limits<float>::max();
+      offset_ = static_cast<float>(offset < -limit ? -limit : offset > limit ? limit : offset);
     } else if (key == "steps") {
       steps_ = strToInt(value);
     }
@@ -173,8 +177,10 @@ void TBevAnimateRelated::setProperty(const std::string& rawKey, const std::strin
 void TBevAnimateRelated::make(const std::string& /*elementName*/, uint8_t /*order*/,
                               const std::string& /*value*/, TFlashMovie& movie) {
   TFlashActionScript& script = movie.FrameActions();
-  // The offset goes out with the integer type, rounded.
-  script.Push({steps_, static_cast<double>(offset_), property_}, {ptInteger, ptInteger, ptString});
+  // The offset goes out with the integer type, rounded (and kept inside it).
+  const double offset = std::clamp<double>(offset_, std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max());
+  script.Push({steps_, offset, property_}, {ptInteger, ptInteger, ptString});
   script.GetVariable();
   script.Push({relatedElementName_}, {ptString});
   script.GetVariable();

@@ -285,6 +285,12 @@ TEST_F(ActionScripts, AnimateRelated) {
                                 "Push \"S1A\"", "GetVariable", "Push 5 \"AnimateRelated\"", "NewObject"},
                                addAction("bev_4"),
                            }));
+  // A wild offset stays inside the integer it is written as.
+  TBevAnimateRelated wild;
+  wild.setProperty("offset", "-1E300");
+  TFlashMovie movie(0, 0, 800, 600, 12, true);
+  wild.make("S1Btn", 255, "", movie);
+  EXPECT_EQ(decode(movie)[0], "Push 0 -2147483648 \"\"");
   const std::vector<std::pair<std::string, std::string>> names = {
       {"red", "PROPERTY_RED"},     {"green", "PROPERTY_GREEN"},   {"blue", "PROPERTY_BLUE"},
       {"x", "PROPERTY_X"},         {"Y", "PROPERTY_Y"},           {"width", "PROPERTY_WIDTH"},
