@@ -116,7 +116,14 @@ void TFLVReader::Load(std::vector<uint8_t> bytes) {
         ThrowFormatError("The FLV video changes its codec");
       }
       if (Frames.size() == 0xFFFF) ThrowFormatError("The FLV video has more than 65535 frames");
-      Frames.push_back({tag.Offset + 1, tag.Size - 1, frameType == 1});
+      // Screen Video frames keep the byte of frame type and codec in front, as
+      // players expect it in VideoFrame tags (it tells them key frames);
+      // H.263 frames start with their picture header.
+      if (codec == 3) {
+        Frames.push_back({tag.Offset, tag.Size, frameType == 1});
+      } else {
+        Frames.push_back({tag.Offset + 1, tag.Size - 1, frameType == 1});
+      }
     } else if (tag.Type == 8 && tag.Size > 1 && (d[tag.Offset] >> 4) == 2) {
       MP3Audio.insert(MP3Audio.end(), d + tag.Offset + 1, d + tag.Offset + tag.Size);
     }

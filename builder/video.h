@@ -25,7 +25,9 @@ class TFLVReader {
     uint32_t Size = 0;
   };
   struct TFrame {
-    size_t Offset = 0;  // frame data in Bytes, after the byte of frame type and codec
+    // The VideoFrame data in Bytes: after the byte of frame type and codec,
+    // except for Screen Video, which keeps it.
+    size_t Offset = 0;
     uint32_t Size = 0;
     bool KeyFrame = false;
   };

@@ -83,15 +83,23 @@ TEST(FLVReader, WalksTags) {
   EXPECT_EQ(flv.Width, 32);
   EXPECT_EQ(flv.Height, 16);
   ASSERT_EQ(flv.Frames.size(), 3u);  // the command frame holds no picture
-  const Bytes* want[] = {&kRed, &kGreen, &kBlue};
+  // Screen Video frames keep their byte of frame type and codec.
+  const Bytes want[] = {media::VideoTag(3, kRed).body, media::VideoTag(3, kGreen, 2).body, media::VideoTag(3, kBlue, 2).body};
   for (size_t i = 0; i < 3; ++i) {
     const auto& f = flv.Frames[i];
-    EXPECT_EQ(Bytes(flv.Bytes.begin() + f.Offset, flv.Bytes.begin() + f.Offset + f.Size), *want[i]) << i;
+    EXPECT_EQ(Bytes(flv.Bytes.begin() + f.Offset, flv.Bytes.begin() + f.Offset + f.Size), want[i]) << i;
     EXPECT_EQ(f.KeyFrame, i == 0);
   }
   Bytes audio = kMP3;
   audio.insert(audio.end(), kMP3.begin(), kMP3.end());
   EXPECT_EQ(flv.MP3Audio, audio);
+
+  // H.263 frames start with their picture header.
+  flv.Load(media::FLV({media::VideoTag(2, H263Header(5))}));
+  EXPECT_EQ(flv.Width, 320);
+  ASSERT_EQ(flv.Frames.size(), 1u);
+  EXPECT_EQ(flv.Frames[0].Size, H263Header(5).size());
+  EXPECT_EQ(flv.Bytes[flv.Frames[0].Offset + 2], H263Header(5)[2]);
 }
 
 TEST(FLVReader, PictureSizes) {
@@ -197,10 +205,10 @@ TEST(FlashVideo, OneVideoFramePerTimelineFrame) {
     EXPECT_EQ(tags[1].bytes, (Bytes{0x3F, 0x0F, 10, 0, 0, 0, 1, 0, 3, 0, 32, 0, 16, 0, 0, 3}));
     EXPECT_EQ(video->MinVersion(), 7);
     auto frames = OfCode(tags, 61);
-    const Bytes* want[] = {&kRed, &kGreen, &kBlue};
+    const Bytes want[] = {media::VideoTag(3, kRed).body, media::VideoTag(3, kGreen, 2).body, media::VideoTag(3, kBlue, 2).body};
     for (uint8_t i = 0; i < 3; ++i) {
       Bytes body = {1, 0, i, 0};
-      body.insert(body.end(), want[i]->begin(), want[i]->end());
+      body.insert(body.end(), want[i].begin(), want[i].end());
       EXPECT_EQ(frames[i].Body(), body);
     }
     auto places = OfCode(tags, 26);

@@ -1,0 +1,85 @@
+#!/usr/bin/env node
+// usage: node play_media.mjs MEDIA.swf
+//
+// Plays the builder's sound and video demo (builddemo OUT.swf media) in
+// Ruffle, in real time, since a player keeps a timeline with a stream sound
+// in step with the sound's clock:
+// - the looping video shows its three colours (red, green, blue) in turn;
+// - pressing the button (which plays the event sound) runs its release script;
+// - every frame's script runs, in order, and the frames keep the movie's
+//   12 fps on average against getTimer();
+// - no page error, and no error logged by the player.
+import { openMovie, shutdown } from "../../tests/play/lib/player.mjs";
+
+const file = process.argv[2];
+if (!file) {
+  console.error("usage: node play_media.mjs MEDIA.swf");
+  process.exit(2);
+}
+
+const failures = [];
+const colours = { red: [255, 0, 0], green: [0, 255, 0], blue: [0, 0, 255] };
+const near = (rgb, want) => rgb.every((c, i) => Math.abs(c - want[i]) <= 40);
+
+// Page errors and errors the player logged (a video frame or a sound it
+// cannot decode is logged, not thrown).
+async function playerErrors(movie) {
+  const out = (await movie.errors()).map((e) => `page error: ${e}`);
+  for (const e of await movie.console()) {
+    if (e.type === "error" || /ERROR/.test(e.text)) out.push(`player logged: ${e.text.replace(/%c|color:[^%]*/g, "").trim()}`);
+  }
+  return out.slice(0, 5);
+}
+
+try {
+  // Virtual time: the video and the button.
+  const movie = await openMovie(file);
+  // The video at (200, 20), 64 x 48: its centre, frame by frame, until all colours were seen.
+  const seen = new Set();
+  for (let i = 0; i < 24 && seen.size < 3; i++) {
+    const rgb = await movie.pixel(232, 44);
+    for (const [name, want] of Object.entries(colours)) if (near(rgb, want)) seen.add(name);
+    await movie.waitFrames(1);
+  }
+  if (seen.size < 3) failures.push(`video showed only ${[...seen].join(", ") || "no colour"}`);
+  // The button at (100, 200).
+  await movie.mouse.click(100, 200);
+  await movie.waitForTrace("button released", 3000).catch((e) => failures.push(String(e.message || e)));
+  failures.push(...(await playerErrors(movie)));
+  await movie.close();
+
+  // Real time: the frames against getTimer().
+  const timed = await openMovie(file, { realTime: true });
+  await timed.waitMs(3000);
+  const frames = [];
+  for (const line of await timed.traces()) {
+    const m = /^frame (\d+) t=(\d+)$/.exec(line);
+    if (m) frames.push([Number(m[1]), Number(m[2])]);
+  }
+  if (frames.length < 24) failures.push(`only ${frames.length} frames traced`);
+  for (let i = 1; i < frames.length; i++) {
+    const want = (frames[i - 1][0] % 24) + 1;
+    if (frames[i][0] !== want) {
+      failures.push(`frame ${frames[i][0]} traced after frame ${frames[i - 1][0]}`);
+      break;
+    }
+  }
+  if (frames.length >= 2) {
+    // The average over the run; single frames may bunch up when the player catches up with the sound.
+    const perFrame = (frames.at(-1)[1] - frames[0][1]) / (frames.length - 1);
+    if (perFrame < 70 || perFrame > 100) failures.push(`${perFrame.toFixed(1)} ms a frame, want about 83`);
+    console.log(`play_media: ${frames.length} frames, ${perFrame.toFixed(1)} ms a frame`);
+  }
+  failures.push(...(await playerErrors(timed)));
+  await timed.close();
+} catch (e) {
+  failures.push(String((e && e.stack) || e));
+} finally {
+  await shutdown();
+}
+
+if (failures.length) {
+  for (const f of failures) console.error(`play_media: ${f}`);
+  process.exit(1);
+}
+console.log("play_media: ok");
