@@ -8,7 +8,8 @@
 // builddemo OUT.swf media: a movie with sound and video instead: an event
 // sound (a WAV sine) that a button plays when pressed, an MP3 event sound
 // started in frame 1, the sine as looping stream sound, and a looping Screen
-// Video FLV of three colours, all made at run time next to OUT.swf. Every
+// Video FLV of three colours, on the main timeline and in a sprite that
+// streams the FLV's MP3 audio, all made at run time next to OUT.swf. Every
 // frame traces its number and getTimer().
 #include <png.h>
 #include <zlib.h>
@@ -270,6 +271,15 @@ void BuildMedia(TFlashMovie& movie, const std::string& outPath) {
   TFlashPlaceVideo* place = movie.PlaceVideo(video, 3);
   place->SetTranslate(200, 20);
   place->Loop = true;
+
+  // The same video in a sprite of 24 frames at (300, 20), the FLV's MP3 audio
+  // looping as the sprite's stream sound.
+  TFlashSprite* clip = movie.AddSprite();
+  TFlashPlaceVideo* inner = clip->PlaceVideo(video, 1, true);
+  inner->Loop = true;
+  clip->SoundStream().Loop = true;
+  clip->ShowFrame(24);
+  movie.PlaceObject(clip, 4)->SetTranslate(300, 20);
 
   for (int frame = 1; frame <= 24; ++frame) {
     TraceFrameTime(movie.FrameActions(), frame);

@@ -4,7 +4,8 @@
 // Plays the builder's sound and video demo (builddemo OUT.swf media) in
 // Ruffle, in real time, since a player keeps a timeline with a stream sound
 // in step with the sound's clock:
-// - the looping video shows its three colours (red, green, blue) in turn;
+// - the looping video, on the main timeline and in a sprite with the video's
+//   MP3 audio as stream sound, shows its three colours (red, green, blue) in turn;
 // - pressing the button (which plays the event sound) runs its release script;
 // - every frame's script runs, in order, and the frames keep the movie's
 //   12 fps on average against getTimer();
@@ -34,14 +35,20 @@ async function playerErrors(movie) {
 try {
   // Virtual time: the video and the button.
   const movie = await openMovie(file);
-  // The video at (200, 20), 64 x 48: its centre, frame by frame, until all colours were seen.
-  const seen = new Set();
-  for (let i = 0; i < 24 && seen.size < 3; i++) {
-    const rgb = await movie.pixel(232, 44);
-    for (const [name, want] of Object.entries(colours)) if (near(rgb, want)) seen.add(name);
+  // The video (64 x 48) at (200, 20) and in the sprite at (300, 20): their
+  // centres, frame by frame, until each showed all colours.
+  const places = { "main timeline": [232, 44], sprite: [332, 44] };
+  const seen = Object.fromEntries(Object.keys(places).map((k) => [k, new Set()]));
+  for (let i = 0; i < 24 && Object.values(seen).some((s) => s.size < 3); i++) {
+    for (const [where, [x, y]] of Object.entries(places)) {
+      const rgb = await movie.pixel(x, y);
+      for (const [name, want] of Object.entries(colours)) if (near(rgb, want)) seen[where].add(name);
+    }
     await movie.waitFrames(1);
   }
-  if (seen.size < 3) failures.push(`video showed only ${[...seen].join(", ") || "no colour"}`);
+  for (const [where, s] of Object.entries(seen)) {
+    if (s.size < 3) failures.push(`video on the ${where} showed only ${[...s].join(", ") || "no colour"}`);
+  }
   // The button at (100, 200).
   await movie.mouse.click(100, 200);
   await movie.waitForTrace("button released", 3000).catch((e) => failures.push(String(e.message || e)));
