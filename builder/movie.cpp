@@ -5,7 +5,9 @@
 
 #include "builder/image.h"
 #include "builder/shape.h"
+#include "builder/sound.h"
 #include "builder/sprite.h"
+#include "builder/video.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
 
@@ -201,6 +203,41 @@ void TFlashMovie::ShowFrame(uint16_t count) {
   CurrentFrameIndex = static_cast<int32_t>(FramesCount) - 1;
 }
 
+TFlashSound* TFlashMovie::AddSound(const std::string& fileName) {
+  return AddIDObject(std::make_unique<TFlashSound>(this, fileName), true);
+}
+
+TSWFStartSound* TFlashMovie::StartSound(const TFlashSound& sound) {
+  auto tag = std::make_unique<TSWFStartSound>();
+  tag->SoundId = sound.GetCharacterId();
+  return AddObject(std::move(tag));
+}
+
+TFlashSound& TFlashMovie::SoundStream() {
+  if (!soundStream_) soundStream_ = std::make_unique<TFlashSound>(this);
+  return *soundStream_;
+}
+
+TFlashVideo* TFlashMovie::AddVideo(const std::string& fileName) {
+  return AddIDObject(std::make_unique<TFlashVideo>(this, fileName), true);
+}
+
+TFlashPlaceVideo* TFlashMovie::PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio) {
+  if (!video) throw ESWFError("PlaceVideo: no video");
+  auto place = std::make_unique<TFlashPlaceVideo>(this, video, depth);
+  place->StartFrame = static_cast<uint16_t>(CurrentFrameIndex + 2);
+  if (withAudio) {
+    if (video->FLV.MP3Audio.empty()) throw ESWFError("The video has no MP3 audio");
+    TFlashSound& sound = SoundStream();
+    sound.LoadFromMemory(video->FLV.MP3Audio, "MP3");
+    sound.StartFrame = place->StartFrame;
+    place->WithAudio = true;
+    HasSoundStream = true;
+  }
+  Videos.push_back(std::move(place));
+  return Videos.back().get();
+}
+
 TFlashExternalMovie* TFlashMovie::AddExternalMovie(TStream& stream, uint8_t mode, bool renumberIds) {
   return IncludeExternalMovie(std::make_unique<TFlashExternalMovie>(this, stream), mode, renumberIds);
 }
@@ -242,6 +279,14 @@ void TFlashMovie::MakeStream() {
     tag.WriteToStream(be);
   }
 
+  // The stream sound's head comes before the timeline, its blocks before each ShowFrame.
+  TFlashSound* sound = HasSoundStream ? soundStream_.get() : nullptr;
+  if (sound) {
+    auto head = sound->StreamHead(FPS);
+    v = std::max({v, sound->MinVersion(), head->MinVersion()});
+    head->WriteToStream(be);
+  }
+
   uint16_t frames = 0;
   externalFrames_ = 0;
   const size_t count = objects_.size();
@@ -257,6 +302,10 @@ void TFlashMovie::MakeStream() {
       // The running version, not the final one.
       place->PlaceTag->SWFVersion = v;
     } else if (auto* tag = dynamic_cast<TSWFObject*>(obj); tag && tag->TagID == 1) {
+      for (const auto& video : Videos) video->WriteFrame(be, frames);
+      if (sound) {
+        if (auto block = sound->StreamBlock(frames, FPS)) block->WriteToStream(be);
+      }
       ++frames;
     }
     obj->WriteToStream(be);

@@ -19,9 +19,13 @@ class TFlashExternalMovie;
 class TFlashFont;
 class TFlashImage;
 class TFlashPlaceObject;
+class TFlashPlaceVideo;
 class TFlashShape;
+class TFlashSound;
 class TFlashSprite;
 class TFlashText;
+class TFlashVideo;
+class TSWFStartSound;
 
 class TFlashMovie : public TBasedSWFStream {
  public:
@@ -120,6 +124,27 @@ class TFlashMovie : public TBasedSWFStream {
   // ShowFrame tags (0 counts as 1).
   void ShowFrame(uint16_t count = 1);
 
+  // ---- sound and video ---------------------------------------------------------------------
+
+  // An event sound (DefineSound) from a WAV or MP3 file; a file that cannot
+  // be used throws and adds nothing.
+  TFlashSound* AddSound(const std::string& fileName);
+  // A StartSound of the sound in the frame being built.
+  TSWFStartSound* StartSound(const TFlashSound& sound);
+  // The stream sound of the main timeline, created on first use; written
+  // only while HasSoundStream is set.
+  TFlashSound& SoundStream();
+  TFlashSound* SoundStreamPtr() const { return soundStream_.get(); }
+  bool HasSoundStream = false;
+  // A video stream (DefineVideoStream) from an FLV file.
+  TFlashVideo* AddVideo(const std::string& fileName);
+  // Shows the video at depth from the frame being built on, one video frame
+  // per timeline frame. withAudio makes the FLV's MP3 audio the stream sound
+  // from the same frame (it throws when the FLV has none).
+  TFlashPlaceVideo* PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio = false);
+  // Video placements of the main timeline.
+  std::vector<std::unique_ptr<TFlashPlaceVideo>> Videos;
+
   // ---- foreign movies ----------------------------------------------------------------------
 
   // Reads a movie from stream and includes it (modes: see TFlashExternalMovie).
@@ -135,6 +160,7 @@ class TFlashMovie : public TBasedSWFStream {
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
   std::unique_ptr<TSWFRGB> backgroundColor_;
   std::unique_ptr<TFlashActionScript> frameActions_;
+  std::unique_ptr<TFlashSound> soundStream_;
   uint16_t externalFrames_ = 0;  // ShowFrame tags written by included movies during MakeStream
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "builder/movie.h"
+#include "builder/sound.h"
+#include "builder/video.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
 
@@ -78,6 +80,28 @@ void TFlashSprite::ShowFrame(uint16_t count) {
   CurrentFrameIndex = static_cast<int32_t>(SpriteTag.FrameCount) - 1;
 }
 
+TFlashSound& TFlashSprite::SoundStream() {
+  if (!soundStream_) soundStream_ = std::make_unique<TFlashSound>(Owner);
+  return *soundStream_;
+}
+
+TFlashPlaceVideo* TFlashSprite::PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio) {
+  if (!video) throw ESWFError("PlaceVideo: no video");
+  auto place = std::make_unique<TFlashPlaceVideo>(Owner, video, depth);
+  place->StartFrame = static_cast<uint16_t>(CurrentFrameIndex + 2);
+  if (withAudio) {
+    if (video->FLV.MP3Audio.empty()) throw ESWFError("The video has no MP3 audio");
+    TFlashSound& sound = SoundStream();
+    sound.LoadFromMemory(video->FLV.MP3Audio, "MP3");
+    sound.StartFrame = place->StartFrame;
+    place->WithAudio = true;
+    HasSoundStream = true;
+  }
+  if (Owner) Owner->MoveObjectBefore(video, this);
+  Videos.push_back(std::move(place));
+  return Videos.back().get();
+}
+
 void TFlashSprite::Assign(const TBasedSWFObject& source) {
   auto* s = dynamic_cast<const TFlashSprite*>(&source);
   if (!s || s == this) return;
@@ -98,6 +122,7 @@ void TFlashSprite::Assign(const TBasedSWFObject& source) {
 uint8_t TFlashSprite::MinVersion() const {
   uint8_t v = 3;
   for (const auto& t : controlTags_) v = std::max(v, t->MinVersion());
+  if (HasSoundStream && soundStream_) v = std::max(v, soundStream_->MinVersion());
   // DoInitAction is an SWF 6 tag.
   if (initActions_) v = std::max<uint8_t>(v, std::max<uint8_t>(6, initActions_->MinVersion()));
   return v;
@@ -111,9 +136,19 @@ void TFlashSprite::WriteToStream(TBitsEngine& be) {
   TBitsEngine out(body);
   out.WriteWord(SpriteTag.SpriteId);
   out.WriteWord(SpriteTag.FrameCount);
+  TFlashSound* sound = HasSoundStream ? soundStream_.get() : nullptr;
+  if (sound && !Owner) throw ESWFError("A sprite's stream sound needs the movie's frame rate");
+  if (sound) sound->StreamHead(Owner->FPS)->WriteToStream(out);
+  uint32_t frame = 0;
   for (const auto& t : controlTags_) {
     if (auto* place = dynamic_cast<TFlashPlaceObject*>(t.get())) {
       if (Owner) place->PlaceTag->SWFVersion = Owner->Version;
+    } else if (auto* tag = dynamic_cast<TSWFObject*>(t.get()); tag && tag->TagID == 1) {
+      for (const auto& video : Videos) video->WriteFrame(out, frame);
+      if (sound) {
+        if (auto block = sound->StreamBlock(frame, Owner->FPS)) block->WriteToStream(out);
+      }
+      ++frame;
     }
     t->WriteToStream(out);
   }

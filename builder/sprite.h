@@ -13,6 +13,9 @@
 #include "swf/controls.h"
 
 class TFlashPlaceObject;
+class TFlashPlaceVideo;
+class TFlashSound;
+class TFlashVideo;
 
 class TFlashSprite : public TFlashVisualObject {
  public:
@@ -48,6 +51,17 @@ class TFlashSprite : public TFlashVisualObject {
   // ShowFrame tags (0 counts as 1).
   void ShowFrame(uint16_t count = 1);
 
+  // The sprite's stream sound, created on first use, written (at the owner's
+  // frame rate) only while HasSoundStream is set.
+  TFlashSound& SoundStream();
+  TFlashSound* SoundStreamPtr() const { return soundStream_.get(); }
+  bool HasSoundStream = false;
+  // Shows the video at depth from the sprite frame being built on (see
+  // TFlashMovie::PlaceVideo); the video moves ahead of the sprite in the
+  // owner's ObjectList when it stands behind it.
+  TFlashPlaceVideo* PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio = false);
+  std::vector<std::unique_ptr<TFlashPlaceVideo>> Videos;
+
   void Assign(const TBasedSWFObject& source) override;
   // The highest version of the control tags, at least 3 (6 with init actions).
   uint8_t MinVersion() const override;
@@ -59,6 +73,7 @@ class TFlashSprite : public TFlashVisualObject {
   std::vector<std::unique_ptr<TBasedSWFObject>> controlTags_;
   std::unique_ptr<TFlashActionScript> frameActions_;
   std::unique_ptr<TFlashActionScript> initActions_;
+  std::unique_ptr<TFlashSound> soundStream_;
 };
 
 // A PlaceObject2 of a visual object; placed sprites can carry clip-event scripts.

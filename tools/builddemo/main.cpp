@@ -4,8 +4,18 @@
 // button, placements with a clip-event script, and filled, gradient, ring
 // and dashed shapes, and two pictures (a PNG with alpha and a JPEG) made at
 // run time next to OUT.swf.
+//
+// builddemo OUT.swf media: a movie with sound and video instead: an event
+// sound (a WAV sine) that a button plays when pressed, an MP3 event sound
+// started in frame 1, the sine as looping stream sound, and a looping Screen
+// Video FLV of three colours, on the main timeline and in a sprite that
+// streams the FLV's MP3 audio, all made at run time next to OUT.swf. Every
+// frame traces its number and getTimer().
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -19,7 +29,10 @@
 #include "builder/jpeg.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
+#include "builder/sound.h"
 #include "builder/sprite.h"
+#include "builder/video.h"
+#include "swf/actions.h"
 #include "swf/stream.h"
 
 namespace {
@@ -121,6 +134,159 @@ void BuildImages(TFlashMovie& movie, const std::string& outPath) {
   movie.PlaceObject(blueBox, 31);
 }
 
+// ---- sound and video --------------------------------------------------------------------------
+
+using Bytes = std::vector<uint8_t>;
+
+void PutLE(Bytes& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutBE(Bytes& b, uint32_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// One second of a 440 Hz sine, 22050 Hz mono 16-bit.
+Bytes SineWAV() {
+  constexpr uint32_t kRate = 22050;
+  Bytes data;
+  for (uint32_t i = 0; i < kRate; ++i) {
+    const double s = std::sin(2 * 3.14159265358979 * 440 * i / kRate) * 0.3;
+    PutLE(data, static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767))), 2);
+  }
+  Bytes b = {'R', 'I', 'F', 'F'};
+  PutLE(b, static_cast<uint32_t>(36 + data.size()), 4);
+  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
+  PutLE(b, 16, 4);
+  PutLE(b, 1, 2);  // PCM
+  PutLE(b, 1, 2);
+  PutLE(b, kRate, 4);
+  PutLE(b, kRate * 2, 4);
+  PutLE(b, 2, 2);
+  PutLE(b, 16, 2);
+  for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
+  PutLE(b, static_cast<uint32_t>(data.size()), 4);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+// count silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, joint stereo,
+// 417 bytes): a header and zero side information, which decode to silence.
+Bytes SilentMP3(uint32_t count) {
+  Bytes b;
+  for (uint32_t i = 0; i < count; ++i) {
+    PutBE(b, 0xFFFB9064, 4);
+    b.resize(b.size() + 413, 0);
+  }
+  return b;
+}
+
+// A Screen Video key frame of one colour: 16 x 16 blocks, each zlib-compressed
+// BGR rows from the bottom up.
+Bytes ScreenVideoFrame(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
+  Bytes f;
+  PutBE(f, width, 2);  // block width 16
+  PutBE(f, height, 2);
+  for (uint32_t by = 0; by < height; by += 16) {
+    for (uint32_t bx = 0; bx < width; bx += 16) {
+      const uint32_t n = std::min<uint32_t>(16, width - bx) * std::min<uint32_t>(16, height - by);
+      Bytes pixels;
+      for (uint32_t i = 0; i < n; ++i) pixels.insert(pixels.end(), {b, g, r});
+      uLongf size = compressBound(static_cast<uLong>(pixels.size()));
+      Bytes z(size);
+      compress(z.data(), &size, pixels.data(), static_cast<uLong>(pixels.size()));
+      PutBE(f, static_cast<uint32_t>(size), 2);
+      f.insert(f.end(), z.begin(), z.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  }
+  return f;
+}
+
+// 64 x 48 Screen Video: red, green, blue, with MP3 audio tags between.
+Bytes ColoursFLV() {
+  Bytes b = {'F', 'L', 'V', 1, 5};
+  PutBE(b, 9, 4);
+  PutBE(b, 0, 4);
+  const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  uint32_t time = 0;
+  auto tag = [&](uint8_t type, const Bytes& body) {
+    b.push_back(type);
+    PutBE(b, static_cast<uint32_t>(body.size()), 3);
+    PutBE(b, time, 3);
+    b.push_back(0);
+    PutBE(b, 0, 3);
+    b.insert(b.end(), body.begin(), body.end());
+    PutBE(b, static_cast<uint32_t>(11 + body.size()), 4);
+  };
+  for (int i = 0; i < 3; ++i) {
+    Bytes video = {0x13};  // a key frame (every block given), Screen Video
+    Bytes frame = ScreenVideoFrame(64, 48, colours[i][0], colours[i][1], colours[i][2]);
+    video.insert(video.end(), frame.begin(), frame.end());
+    tag(9, video);
+    Bytes audio = {0x2F};  // MP3, 44 kHz, 16-bit, stereo
+    Bytes mp3 = SilentMP3(3);
+    audio.insert(audio.end(), mp3.begin(), mp3.end());
+    tag(8, audio);
+    time += 83;
+  }
+  return b;
+}
+
+// trace("frame N t=" + getTimer())
+void TraceFrameTime(TFlashActionScript& s, int frame) {
+  s.Push({"frame " + std::to_string(frame) + " t="}, {ptString});
+  s.Add(std::make_unique<TSWFActionGetTime>());
+  s.Add2();
+  s.Trace();
+}
+
+void BuildMedia(TFlashMovie& movie, const std::string& outPath) {
+  movie.BackgroundColor().SetValue(0xFFFFFF);
+  const std::string wav = outPath + ".sine.wav";
+  const std::string mp3 = outPath + ".silence.mp3";
+  const std::string flv = outPath + ".colours.flv";
+  TMemoryStream(SineWAV()).SaveToFile(wav);
+  TMemoryStream(SilentMP3(40)).SaveToFile(mp3);
+  TMemoryStream(ColoursFLV()).SaveToFile(flv);
+
+  // Event sounds: the sine on the button's press, the MP3 at once.
+  TFlashSound* sine = movie.AddSound(wav);
+  TFlashSound* silence = movie.AddSound(mp3);
+  movie.StartSound(*silence);
+
+  TFlashShape* face = movie.AddEllipse(-40, -40, 40, 40);
+  face->SetSolidColor(0xFF00A000);  // green
+  TFlashButton* button = movie.AddButton(false, true);
+  button->AddRecord(*face, bsUp | bsOver | bsDown | bsHitTest, 1);
+  button->ButtonSound->SndOverUpToOverDown().SoundId = sine->GetCharacterId();
+  Trace(button->OnRelease(), "button released");
+  movie.PlaceObject(button, 2)->SetTranslate(100, 200);
+
+  // The sine, looping, as the stream sound of the main timeline.
+  movie.SoundStream().LoadFromFile(wav);
+  movie.SoundStream().Loop = true;
+  movie.HasSoundStream = true;
+
+  // The video from frame 1, looping, at (200, 20).
+  TFlashVideo* video = movie.AddVideo(flv);
+  TFlashPlaceVideo* place = movie.PlaceVideo(video, 3);
+  place->SetTranslate(200, 20);
+  place->Loop = true;
+
+  // The same video in a sprite of 24 frames at (300, 20), the FLV's MP3 audio
+  // looping as the sprite's stream sound.
+  TFlashSprite* clip = movie.AddSprite();
+  TFlashPlaceVideo* inner = clip->PlaceVideo(video, 1, true);
+  inner->Loop = true;
+  clip->SoundStream().Loop = true;
+  clip->ShowFrame(24);
+  movie.PlaceObject(clip, 4)->SetTranslate(300, 20);
+
+  for (int frame = 1; frame <= 24; ++frame) {
+    TraceFrameTime(movie.FrameActions(), frame);
+    movie.ShowFrame();
+  }
+}
+
 void Build(TFlashMovie& movie, const std::string& outPath) {
   movie.BackgroundColor().SetValue(0xFFFFFF);
 
@@ -174,8 +340,9 @@ void Build(TFlashMovie& movie, const std::string& outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: builddemo OUT.swf\n");
+  const bool media = argc == 3 && std::string(argv[2]) == "media";
+  if (argc != 2 && !media) {
+    std::fprintf(stderr, "usage: builddemo OUT.swf [media]\n");
     return 2;
   }
   try {
@@ -184,7 +351,11 @@ int main(int argc, char** argv) {
     movie.SetCompressed(true);
     movie.SetSystemCoord(true);
     movie.SetVersion(8);
-    Build(movie, argv[1]);
+    if (media) {
+      BuildMedia(movie, argv[1]);
+    } else {
+      Build(movie, argv[1]);
+    }
     movie.MakeStream();
     movie.SaveToFile(argv[1]);
   } catch (const std::exception& e) {
