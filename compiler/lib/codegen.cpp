@@ -554,7 +554,7 @@ class TGenerator {
           r = pick;
           break;
         }
-    free_.erase(free_.begin());
+    free_.erase(r);
     maxReg_ = std::max<int>(maxReg_, r);
     return r;
   }

@@ -5,7 +5,8 @@
 // compares its trace output with the expected lines. Exits 1 when any
 // program fails to compile, fails to play or traces something else. With
 // --swftool, a program compiled for SWF 5 or 6 must also hold no action
-// that only later versions have.
+// that only later versions have, and `swftool rewrite` of a SWF 5 program
+// must keep its version (uncompressed).
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -49,6 +50,16 @@ function newerActions(swf, version) {
     if (banned.includes(name)) found.add(name);
   }
   return [...found];
+}
+
+// The signature and version of a movie after `swftool rewrite`, or null.
+function rewrittenHeader(swf) {
+  if (!swftool) return null;
+  const out = swf.replace(/\.swf$/, ".rewritten.swf");
+  execFileSync(swftool, ["rewrite", swf, out]);
+  const info = execFileSync(swftool, ["info", out], { encoding: "utf8" });
+  const field = (name) => (info.match(new RegExp(`^${name}\\s+(\\S+)`, "m")) || [])[1];
+  return `${field("signature")} ${field("version")}`;
 }
 
 // ### name [frames=N] / #### asc: OPTIONS / #### file: PATH / #### include: PATH / #### expect
@@ -119,6 +130,14 @@ try {
       failures++;
       console.log(`FAIL ${p.name}: actions newer than SWF ${p.options[v + 1]}: ${newer.join(", ")}`);
       continue;
+    }
+    if (v >= 0 && Number(p.options[v + 1]) < 6) {
+      const header = rewrittenHeader(swf);
+      if (header && header !== `FWS ${p.options[v + 1]}`) {
+        failures++;
+        console.log(`FAIL ${p.name}: swftool rewrite gives ${header}, not FWS ${p.options[v + 1]}`);
+        continue;
+      }
     }
     let traces;
     try {

@@ -680,6 +680,12 @@ TEST(AsCodeGen, Swf5HasOnlyItsOwnActions) {
             "push \"a\"\ngetVariable\npush \"b\"\ngetVariable\nstoreRegister 0\npop\nstoreRegister 1\ntypeof\n"
             "push r:0\ntypeof\nequals2\ndup\nnot\nif L1\npop\npush r:1 r:0\nequals2\nL1:\ntrace\n");
   EXPECT_EQ(Listing({{"main.as", "for (var k in o.p) {}"}}, false, 5).substr(0, 21), "push \"o.p\"\nenumerate\n");
+  // a function shares the player's registers: 0 and 3 before the 1 and 2
+  // that class definitions hold
+  EXPECT_EQ(Listing({{"main.as", "function f(a, b) { return a === b; }"}}, false, 5),
+            "function \"f\" (a, b)\n  push \"a\"\n  getVariable\n  push \"b\"\n  getVariable\n  storeRegister 0\n  pop\n"
+            "  storeRegister 3\n  typeof\n  push r:0\n  typeof\n  equals2\n  dup\n  not\n  if L1\n  pop\n"
+            "  push r:3 r:0\n  equals2\nL1:\n  return\nend\n");
 }
 
 TEST(AsCompilerErrors, WhatTheVersionHasNot) {
