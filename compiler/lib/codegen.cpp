@@ -2277,6 +2277,9 @@ TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files, uint8_t sw
   int labels = 0;
   for (TAsClass* c : OrderClasses(program, classes)) {
     if (c->IsIntrinsic) continue;
+    // Classes are defined on _global, which SWF 5 movies do not have.
+    if (swfVersion < 6)
+      throw EAsError(c->File, c->Pos, std::string(c->IsInterface ? "interfaces" : "classes") + " need SWF 6 or later");
     TAsClassCode cc;
     cc.FullName = c->FullName;
     cc.Code = TClassCompiler(program, *c, labels).Compile();

@@ -699,6 +699,8 @@ TEST(AsCompilerErrors, WhatTheVersionHasNot) {
       {6, "function f() { throw 1; }", "f.as:1:16: 'throw' needs SWF 7 or later"},
       {5, "trace(a instanceof B);", "f.as:1:9: 'instanceof' needs SWF 6 or later"},
       {5, "for (var k in f()) {}", "f.as:1:15: for..in in SWF 5 needs a variable or a dotted path such as a.b"},
+      {5, "\n  class A {}", "f.as:2:3: classes need SWF 6 or later"},
+      {5, "interface I {}", "f.as:1:1: interfaces need SWF 6 or later"},
   };
   for (const TCase& c : cases) EXPECT_EQ(CompileError({{"f.as", c.Text}}, c.Version), c.Expected) << c.Text;
   TAsOptions options;
