@@ -1087,14 +1087,23 @@ class TGenerator {
     out_ = &code;
     blocks_.back().End = NewLabel();
     body();
-    Label(blocks_.back().End);
+    const TExitBlock& b = blocks_.back();
+    if (b.HasCode && !ctx_.Swf7()) {
+      // Before SWF 7 the code register is one of the player's four, which
+      // functions called in the block may use too: the way out without an
+      // exit sets it last thing.
+      PushInt(0);
+      Store(b.CodeReg);
+      Emit(0x17);
+    }
+    Label(b.End);
   }
 
   // Emits the block and carries on the exits taken in it.
   void CloseBlock(TAsInstr in) {
     TExitBlock b = std::move(blocks_.back());
     blocks_.pop_back();
-    if (b.HasCode) {
+    if (b.HasCode && ctx_.Swf7()) {
       PushInt(0);
       Store(b.CodeReg);
       Emit(0x17);
@@ -1107,7 +1116,7 @@ class TGenerator {
       entries.push_back(NewLabel());
       PushReg(b.CodeReg);
       PushInt(static_cast<int32_t>(i + 1));
-      Emit(0x66);
+      Emit(ctx_.Swf6() ? 0x66 : 0x49);  // numbers: == is === here
       If(entries.back());
     }
     Jump(after);

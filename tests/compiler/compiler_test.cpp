@@ -647,7 +647,8 @@ std::vector<std::string> NewerActions(const std::string& code, uint8_t version) 
 const char* const kVersionProgram =
     "function f(o, a, b) { for (var k in o) trace(k); return [a > b, a <= b, a === b, a !== b]; }\n"
     "switch (x) { case 1: trace(1); }\n"
-    "for (var k in this) trace(k);\n";
+    "for (var k in this) trace(k);\n"
+    "function g(o) { while (o) { with (o) { if (a) return 1; if (b) break; h(); } } }\n";
 
 TEST(AsCodeGen, Swf6HasFunctionsWithoutRegistersAndNoExtends) {
   std::string code = Listing({kCastTypes[0], {"B.as", "class B { function B(n) {} }"},
