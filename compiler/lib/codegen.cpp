@@ -1768,6 +1768,9 @@ class TGenerator {
     } else {
       Expr(*t.B, true);
       bool constant = t.B->Kind == TAsExprKind::Number || t.B->Kind == TAsExprKind::String;
+      // Before SWF 7 a named key is read again rather than kept in one of
+      // the player's registers, which a function called meanwhile may use.
+      if (!ctx_.Swf7() && t.B->Kind == TAsExprKind::Ident) constant = true;
       if (again && !constant) {
         tt.KeyInTemp = true;
         tt.KeyTemp = AllocTemp(t.Pos);
