@@ -3,6 +3,7 @@
 namespace {
 
 std::string FormatError(const std::string& file, TAsSourcePos pos, const std::string& message) {
+  if (pos.Line == 0) return file + ": " + message;  // about the file or the run as a whole
   return file + ":" + std::to_string(pos.Line) + ":" + std::to_string(pos.Column) + ": " + message;
 }
 

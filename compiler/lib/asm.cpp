@@ -104,6 +104,7 @@ const char* CodeName(uint8_t code) {
     case 0x94: return "with";
     case 0x96: return "push";
     case 0x99: return "jump";
+    case 0x9B: return "function";
     case 0x9A: return "getUrl2";
     case 0x9D: return "if";
     case 0x9F: return "gotoFrame2";
@@ -188,6 +189,13 @@ void Disassemble(const TAsCode& code, int indent, std::string& out) {
       case 0x9A:
         line += " " + std::to_string(in.Num);
         break;
+      case 0x9B: {
+        const TAsFuncHeader& f = *in.Func;
+        line += " " + Quote(f.Name) + " (";
+        for (size_t i = 0; i < f.Params.size(); ++i) line += (i ? ", " : "") + f.Params[i].first;
+        line += ")";
+        break;
+      }
       case 0x8E: {
         const TAsFuncHeader& f = *in.Func;
         line += " " + Quote(f.Name) + " (";
@@ -434,6 +442,16 @@ void Lower(const TAsCode& code, TSWFActionList& out, TLowerState& st) {
         f->SuppressArguments = h.SuppressArguments;
         f->SuppressSuper = h.SuppressSuper;
         TSWFActionDefineFunction2* fp = out.Add(std::move(f));
+        LowerBody(in.Blocks.at(0), out);
+        PlaceBlockEnd(*fp, out);
+        break;
+      }
+      case 0x9B: {
+        const TAsFuncHeader& h = *in.Func;
+        auto f = std::make_unique<TSWFActionDefineFunction>();
+        f->FunctionName = h.Name;
+        for (const auto& p : h.Params) f->Params.push_back(p.first);
+        TSWFActionDefineFunction* fp = out.Add(std::move(f));
         LowerBody(in.Blocks.at(0), out);
         PlaceBlockEnd(*fp, out);
         break;

@@ -29,7 +29,8 @@ struct TAsValue {
 struct TAsInstr;
 using TAsCode = std::vector<TAsInstr>;
 
-// Header of a DefineFunction2 record.
+// Header of a DefineFunction2 record; of a DefineFunction record (0x9B),
+// only the name and the parameter names count.
 struct TAsFuncHeader {
   std::string Name;
   std::vector<std::pair<std::string, uint8_t>> Params;  // name, register (0: named)
@@ -50,8 +51,8 @@ struct TAsInstr {
   std::string Text;              // GoToLabel, GetUrl URL, Try catch name
   std::string Text2;             // GetUrl target
   uint16_t Num = 0;              // GotoFrame frame; GotoFrame2 play flag; GetURL2 method
-  std::unique_ptr<TAsFuncHeader> Func;  // DefineFunction2: its body is Blocks[0]
-  // DefineFunction2 and With: one block; Try: try, catch, finally (empty when absent).
+  std::unique_ptr<TAsFuncHeader> Func;  // DefineFunction(2): its body is Blocks[0]
+  // DefineFunction(2) and With: one block; Try: try, catch, finally (empty when absent).
   std::vector<TAsCode> Blocks;
   bool HasCatch = false, HasFinally = false, CatchInRegister = false;
 

@@ -98,6 +98,7 @@ struct TClassInfo {
 struct TProgram {
   std::map<std::string, TAsClass*> Classes;  // by full name
   std::map<std::string, TClassInfo> Infos;
+  uint8_t Version = 8;
 };
 
 // What the code is compiled within: the class (if any), the imports.
@@ -108,9 +109,17 @@ struct TContext {
   std::string File;
   const std::map<std::string, std::string>* Imports = nullptr;
   const std::vector<std::string>* Wildcards = nullptr;
+  uint8_t Version = 8;  // SWF version of the movie
+
+  // DefineFunction2, registers of its own per call, try/throw, extends,
+  // casts and implements.
+  bool Swf7() const { return Version >= 7; }
+  // StrictEquals, Greater, InstanceOf, Enumerate2.
+  bool Swf6() const { return Version >= 6; }
 };
 
-enum class TRefKind { Register, Named, ThisMember, StaticMember, Arguments, Special, ClassPath, Global };
+// Property: a movie-clip property of the current target (_x, _alpha, ...).
+enum class TRefKind { Register, Named, ThisMember, StaticMember, Arguments, Special, ClassPath, Global, Property };
 
 struct TRef {
   TRefKind Kind = TRefKind::Global;
@@ -172,6 +181,10 @@ TRef Resolve(const std::string& name, TAsFunction* fn, const TContext& ctx) {
   }
   if (name == "_root" || name == "_global" || name == "_parent") {
     r.Kind = TRefKind::Special;
+    return r;
+  }
+  if (kPropertyIndex.count(name)) {
+    r.Kind = TRefKind::Property;
     return r;
   }
   std::string cls = ResolveClassName(name, ctx);
@@ -368,6 +381,12 @@ class TAnalyzer {
   }
 
   void Allocate(TAsFunction& fn) {
+    // Before SWF 7 a function has no registers of its own: everything is a
+    // named variable of its activation.
+    if (!ctx_.Swf7()) {
+      fn.FirstTemp = 0;
+      return;
+    }
     int reg = 1;
     auto take = [&](bool used, uint8_t& slot) {
       if (used) slot = static_cast<uint8_t>(reg++);
@@ -437,9 +456,10 @@ class TGenerator {
       if (s->Kind != TAsStmtKind::Function) Stmt(*s);
   }
 
-  // DefineFunction2 of fn (pushes the function when anonymous).
+  // DefineFunction2 of fn, DefineFunction before SWF 7 (pushes the function
+  // when anonymous).
   void DefineFunction(TAsFunction& fn, const std::string& name, const TAsClass* superOf = nullptr) {
-    TAsInstr in(0x8E);
+    TAsInstr in(ctx_.Swf7() ? 0x8E : 0x9B);
     in.Func = std::make_unique<TAsFuncHeader>();
     TAsFuncHeader& h = *in.Func;
     h.Name = name;
@@ -459,11 +479,17 @@ class TGenerator {
     body.out_ = &in.Blocks[0];
     body.fn_ = &fn;
     body.maxReg_ = fn.FirstTemp - 1;
-    for (int r = fn.FirstTemp; r < 255; ++r) body.free_.insert(static_cast<uint8_t>(r));
+    if (ctx_.Swf7()) {
+      for (int r = fn.FirstTemp; r < 255; ++r) body.free_.insert(static_cast<uint8_t>(r));
+    } else {
+      // The player's four registers, shared with the code that calls.
+      body.shared_ = true;
+      for (uint8_t r = 0; r < 4; ++r) body.free_.insert(r);
+    }
     if (superOf && !ContainsSuperCallBody(fn)) {
       // A constructor without super(...) calls the base constructor first.
       body.PushInt(0);
-      body.PushReg(fn.SuperReg);
+      body.PushSuper(fn.Pos);
       body.Push(TAsValue::Undefined());
       body.Emit(0x52);
       body.Emit(0x17);
@@ -517,9 +543,18 @@ class TGenerator {
 
   uint8_t AllocTemp(TAsSourcePos pos) {
     if (free_.empty())
-      Fail(pos, fn_ ? "function needs more than 255 registers" : "expression too complex for the 4 registers of top-level code");
+      Fail(pos, fn_ && !shared_ ? "function needs more than 255 registers"
+                                : "expression too complex for the player's 4 registers");
     uint8_t r = *free_.begin();
-    free_.erase(free_.begin());
+    // In a function sharing the player's registers, 1 and 2 last: class
+    // definitions hold the constructor and prototype there.
+    if (shared_)
+      for (uint8_t pick : {0, 3, 1, 2})
+        if (free_.count(pick)) {
+          r = pick;
+          break;
+        }
+    free_.erase(r);
     maxReg_ = std::max<int>(maxReg_, r);
     return r;
   }
@@ -548,8 +583,13 @@ class TGenerator {
   }
 
   void PushSuper(TAsSourcePos pos) {
-    if (!fn_ || !fn_->SuperReg) Fail(pos, "'super' outside of a method");
-    PushReg(fn_->SuperReg);
+    if (!fn_ || !fn_->UsesSuper) Fail(pos, "'super' outside of a method");
+    if (fn_->SuperReg) {
+      PushReg(fn_->SuperReg);
+    } else {
+      PushStr("super");
+      Emit(0x1C);
+    }
   }
 
   // The object a member reference belongs to.
@@ -596,6 +636,11 @@ class TGenerator {
         PushStr(r.Name);
         Emit(0x1C);
         break;
+      case TRefKind::Property:
+        PushStr("");
+        PushInt(kPropertyIndex.at(r.Name));
+        Emit(0x22);
+        break;
     }
   }
 
@@ -626,6 +671,18 @@ class TGenerator {
         Emit(0x4D);
         Emit(0x1D);
         break;
+      case TRefKind::Property: {
+        uint8_t t = AllocTemp(pos);
+        Store(t);
+        Emit(0x17);
+        PushStr("");
+        PushInt(kPropertyIndex.at(r.Name));
+        PushReg(t);
+        Emit(0x23);
+        if (want) PushReg(t);
+        FreeTemp(t);
+        break;
+      }
       default:
         Fail(pos, "cannot assign to '" + r.Name + "'");
     }
@@ -733,6 +790,7 @@ class TGenerator {
         Switch(s);
         break;
       case TAsStmtKind::Throw:
+        if (!ctx_.Swf7()) Fail(s.Pos, "'throw' needs SWF 7 or later");
         Expr(*s.E, true);
         Emit(0x2A);
         break;
@@ -779,11 +837,11 @@ class TGenerator {
 
   void VarDecl(const std::string& name, const TAsExpr* init, TAsSourcePos pos) {
     if (!fn_) {
-      // Timeline variables of the frame script.
+      // Timeline variables of the frame script: locals of its scope.
       if (!init) return;
       PushStr(name);
       Expr(*init, true);
-      Emit(0x1D);
+      Emit(0x3C);
       return;
     }
     const TAsLocal& l = fn_->Locals.at(name);
@@ -817,8 +875,16 @@ class TGenerator {
 
   // for (k in obj): Enumerate2 leaves null and then the names on the stack.
   void ForIn(const TAsStmt& s) {
-    Expr(*s.E, true);
-    Emit(0x55);
+    if (ctx_.Swf6()) {
+      Expr(*s.E, true);
+      Emit(0x55);
+    } else {
+      // SWF 5 enumerates an object named by a variable path.
+      std::string path = VariablePath(*s.E);
+      if (path.empty()) Fail(s.E->Pos, "for..in in SWF 5 needs a variable or a dotted path such as a.b");
+      PushStr(path);
+      Emit(0x46);
+    }
     TLoop loop{NewLabel(), NewLabel()};
     int done = NewLabel(), end = NewLabel();
     Label(loop.Continue);
@@ -842,6 +908,37 @@ class TGenerator {
     Label(done);
     Emit(0x17);
     Label(end);
+  }
+
+  // The path GetVariable would read for e ("a.b.c", "this.x"), or "".
+  std::string VariablePath(const TAsExpr& e) {
+    switch (e.Kind) {
+      case TAsExprKind::This:
+        return "this";
+      case TAsExprKind::Ident: {
+        TRef r = Resolve(e.Str, fn_, ctx_);
+        switch (r.Kind) {
+          case TRefKind::Named:
+          case TRefKind::Global:
+          case TRefKind::Special:
+          case TRefKind::Arguments:
+            return r.Name;
+          case TRefKind::ThisMember:
+            return "this." + r.Name;
+          case TRefKind::StaticMember:
+          case TRefKind::ClassPath:
+            return r.Path + (r.Kind == TRefKind::StaticMember ? "." + r.Name : "");
+          default:
+            return "";
+        }
+      }
+      case TAsExprKind::Member: {
+        std::string base = VariablePath(*e.A);
+        return base.empty() ? "" : base + "." + e.Str;
+      }
+      default:
+        return "";
+    }
   }
 
   void PopEnumeration() {
@@ -922,7 +1019,7 @@ class TGenerator {
       }
       Emit(0x4C);
       Expr(*s.Cases[i].Test, true);
-      Emit(0x66);
+      StrictEquals(s.Cases[i].Pos);
       If(entry[i]);
     }
     Emit(0x17);
@@ -990,14 +1087,23 @@ class TGenerator {
     out_ = &code;
     blocks_.back().End = NewLabel();
     body();
-    Label(blocks_.back().End);
+    const TExitBlock& b = blocks_.back();
+    if (b.HasCode && !ctx_.Swf7()) {
+      // Before SWF 7 the code register is one of the player's four, which
+      // functions called in the block may use too: the way out without an
+      // exit sets it last thing.
+      PushInt(0);
+      Store(b.CodeReg);
+      Emit(0x17);
+    }
+    Label(b.End);
   }
 
   // Emits the block and carries on the exits taken in it.
   void CloseBlock(TAsInstr in) {
     TExitBlock b = std::move(blocks_.back());
     blocks_.pop_back();
-    if (b.HasCode) {
+    if (b.HasCode && ctx_.Swf7()) {
       PushInt(0);
       Store(b.CodeReg);
       Emit(0x17);
@@ -1010,7 +1116,7 @@ class TGenerator {
       entries.push_back(NewLabel());
       PushReg(b.CodeReg);
       PushInt(static_cast<int32_t>(i + 1));
-      Emit(0x66);
+      Emit(ctx_.Swf6() ? 0x66 : 0x49);  // numbers: == is === here
       If(entries.back());
     }
     Jump(after);
@@ -1024,6 +1130,7 @@ class TGenerator {
   }
 
   void Try(const TAsStmt& s) {
+    if (!ctx_.Swf7()) Fail(s.Pos, "'try' needs SWF 7 or later");
     TAsInstr in(0x8F);
     in.HasCatch = !s.Catches.empty();
     in.HasFinally = s.Finally != nullptr;
@@ -1142,8 +1249,11 @@ class TGenerator {
         DefineFunction(*e.Func, "");
         break;
       case TAsExprKind::Member:
-        if (e.A->Kind == TAsExprKind::Super) PushSuper(e.Pos);
-        else Expr(*e.A, true);
+        if (e.A->Kind == TAsExprKind::Super) {
+          SuperGet(e);
+          break;
+        }
+        Expr(*e.A, true);
         PushStr(e.Str);
         Emit(0x4E);
         break;
@@ -1208,17 +1318,59 @@ class TGenerator {
   }
 
   void Binary(const TAsExpr& e) {
+    const std::string& op = e.Op;
+    if (op == "instanceof" && !ctx_.Swf6()) Fail(e.Pos, "'instanceof' needs SWF 6 or later");
     Expr(*e.A, true);
     Expr(*e.B, true);
-    const std::string& op = e.Op;
     // a <= b is !(a > b) and a >= b is !(a < b), as the player's own compiler does
     if (op == "!=") { Emit(0x49); Emit(0x12); return; }
-    if (op == "!==") { Emit(0x66); Emit(0x12); return; }
-    if (op == "<=") { Emit(0x67); Emit(0x12); return; }
+    if (op == "===") { StrictEquals(e.Pos); return; }
+    if (op == "!==") { StrictEquals(e.Pos); Emit(0x12); return; }
+    if (op == "<=") { Greater(); Emit(0x12); return; }
     if (op == ">=") { Emit(0x48); Emit(0x12); return; }
+    if (op == ">") { Greater(); return; }
     uint8_t code = BinaryCode(op);
     if (!code) Fail(e.Pos, "unsupported operator '" + op + "'");
     Emit(code);
+  }
+
+  // a > b from a and b on the stack; SWF 5 has only a < b.
+  void Greater() {
+    if (ctx_.Swf6()) {
+      Emit(0x67);
+    } else {
+      Emit(0x4D);
+      Emit(0x48);
+    }
+  }
+
+  // a === b from a and b on the stack. SWF 5 has no StrictEquals: values of
+  // one type are equal exactly when == says so, so it is
+  // typeof a == typeof b && a == b.
+  void StrictEquals(TAsSourcePos pos) {
+    if (ctx_.Swf6()) {
+      Emit(0x66);
+      return;
+    }
+    uint8_t b = AllocTemp(pos), a = AllocTemp(pos);
+    int end = NewLabel();
+    Store(b);
+    Emit(0x17);
+    Store(a);
+    Emit(0x44);
+    PushReg(b);
+    Emit(0x44);
+    Emit(0x49);
+    Emit(0x4C);
+    Emit(0x12);
+    If(end);
+    Emit(0x17);
+    PushReg(a);
+    PushReg(b);
+    Emit(0x49);
+    Label(end);
+    FreeTemp(a);
+    FreeTemp(b);
   }
 
   void Unary(const TAsExpr& e) {
@@ -1492,17 +1644,48 @@ class TGenerator {
     return true;
   }
 
+  // The class or interface of the program that a callee names, or "".
+  std::string CastType(const TAsExpr& c) {
+    std::string path;
+    const TAsExpr* root = &c;
+    while (root->Kind == TAsExprKind::Member) {
+      path = "." + root->Str + path;
+      root = root->A.get();
+    }
+    if (root->Kind != TAsExprKind::Ident) return "";
+    TRef r = Resolve(root->Str, fn_, ctx_);
+    if (path.empty()) {
+      if (r.Kind == TRefKind::ClassPath) return r.Path;
+      if (r.Kind != TRefKind::Global) return "";
+      // the conversion functions stay calls
+      static const std::set<std::string> kConversions = {"Number", "String", "Boolean", "Object", "Array"};
+      if (kConversions.count(c.Str)) return "";
+      return ResolveClassName(c.Str, ctx_);
+    }
+    if (r.Kind != TRefKind::Global) return "";
+    path = root->Str + path;
+    return ctx_.Program->Classes.count(path) ? path : "";
+  }
+
   void Call(const TAsExpr& e, bool want) {
     const TAsExpr& c = *e.A;
+    if (e.Items.size() == 1) {
+      std::string type = CastType(c);
+      if (!type.empty()) {
+        // A cast: the object when it is an instance of the class (or
+        // implements the interface), else null. Before SWF 7 there is no
+        // such check: the object as it is.
+        if (ctx_.Swf7()) PushPath(type);
+        Expr(*e.Items[0], true);
+        if (ctx_.Swf7()) Emit(0x2B);
+        if (!want) Emit(0x17);
+        return;
+      }
+    }
     if (c.Kind == TAsExprKind::Ident) {
       TRef r = Resolve(c.Str, fn_, ctx_);
       if (r.Kind == TRefKind::Global && BuiltinCall(e, want)) return;
-      if (r.Kind == TRefKind::ClassPath && e.Items.size() == 1 && ctx_.Program->Classes.count(r.Path)) {
-        // A cast to one of our classes: the object, or null when it is not one.
-        Read(r);
-        Expr(*e.Items[0], true);
-        Emit(0x2B);
-      } else {
+      {
         Args(e.Items);
         switch (r.Kind) {
           case TRefKind::Named:
@@ -1585,6 +1768,9 @@ class TGenerator {
     } else {
       Expr(*t.B, true);
       bool constant = t.B->Kind == TAsExprKind::Number || t.B->Kind == TAsExprKind::String;
+      // Before SWF 7 a named key is read again rather than kept in one of
+      // the player's registers, which a function called meanwhile may use.
+      if (!ctx_.Swf7() && t.B->Kind == TAsExprKind::Ident) constant = true;
       if (again && !constant) {
         tt.KeyInTemp = true;
         tt.KeyTemp = AllocTemp(t.Pos);
@@ -1632,16 +1818,122 @@ class TGenerator {
     FreeTemp(t);
   }
 
+  // An implicit accessor (get or set) declared in a class the current class
+  // extends: super.name then goes through __get__name / __set__name, as a
+  // plain member access through super would reach this class's own accessor.
+  bool SuperAccessor(const std::string& name) const {
+    if (!ctx_.Class) return false;
+    std::set<std::string> seen;
+    for (std::string base = ctx_.Class->BaseFullName; !base.empty() && seen.insert(base).second;) {
+      auto it = ctx_.Program->Classes.find(base);
+      if (it == ctx_.Program->Classes.end()) return false;
+      for (const TAsMember& m : it->second->Members)
+        if (m.Name == name && !m.IsStatic && (m.Kind == TAsMemberKind::Getter || m.Kind == TAsMemberKind::Setter))
+          return true;
+      base = it->second->BaseFullName;
+    }
+    return false;
+  }
+
+  // Pushes super.name.
+  void SuperGet(const TAsExpr& t) {
+    if (SuperAccessor(t.Str)) {
+      PushInt(0);
+      PushSuper(t.Pos);
+      PushStr("__get__" + t.Str);
+      Emit(0x52);
+    } else {
+      PushSuper(t.Pos);
+      PushStr(t.Str);
+      Emit(0x4E);
+    }
+  }
+
+  // super.name = the value on top of the stack; keeps the value when want.
+  void SuperSetTop(const TAsExpr& t, bool want) {
+    uint8_t keep = 0;
+    if (want) {
+      keep = AllocTemp(t.Pos);
+      Store(keep);
+    }
+    if (SuperAccessor(t.Str)) {
+      PushInt(1);
+      PushSuper(t.Pos);
+      PushStr("__set__" + t.Str);
+      Emit(0x52);
+      Emit(0x17);
+    } else {
+      uint8_t v = AllocTemp(t.Pos);
+      Store(v);
+      Emit(0x17);
+      PushSuper(t.Pos);
+      PushStr(t.Str);
+      PushReg(v);
+      Emit(0x4F);
+      FreeTemp(v);
+    }
+    if (want) {
+      PushReg(keep);
+      FreeTemp(keep);
+    }
+  }
+
+  void AssignSuper(const TAsExpr& e, bool want) {
+    const TAsExpr& t = *e.A;
+    if (e.Op != "=") {
+      SuperGet(t);
+      Expr(*e.B, true);
+      ApplyOp(CompoundOp(e.Op), e.Pos);
+    } else if (!SuperAccessor(t.Str) && !want) {
+      PushSuper(t.Pos);
+      PushStr(t.Str);
+      Expr(*e.B, true);
+      Emit(0x4F);
+      return;
+    } else {
+      Expr(*e.B, true);
+    }
+    SuperSetTop(t, want);
+  }
+
+  void UpdateSuper(const TAsExpr& e, bool want) {
+    const TAsExpr& t = *e.A;
+    SuperGet(t);
+    if (want && !e.Prefix) {
+      uint8_t old = AllocTemp(e.Pos);
+      Store(old);
+      ApplyOp(e.Op, e.Pos);
+      SuperSetTop(t, false);
+      PushReg(old);
+      FreeTemp(old);
+      return;
+    }
+    ApplyOp(e.Op, e.Pos);
+    SuperSetTop(t, want);
+  }
+
   void Assign(const TAsExpr& e, bool want) {
     const TAsExpr& t = *e.A;
     bool compound = e.Op != "=";
     TRef r;
+    if (t.Kind == TAsExprKind::Member && t.A->Kind == TAsExprKind::Super) {
+      AssignSuper(e, want);
+      return;
+    }
     if (!IsMemberTarget(t, &r)) {
       if (r.Kind == TRefKind::Named || r.Kind == TRefKind::Global) {
         if (!compound && !want) {
           PushStr(r.Name);
           Expr(*e.B, true);
           Emit(0x1D);
+          return;
+        }
+      } else if (r.Kind == TRefKind::Property) {
+        if (!compound && !want) {
+          PushStr("");
+          PushInt(kPropertyIndex.at(r.Name));
+          Expr(*e.B, true);
+          Emit(0x23);
           return;
         }
       } else if (r.Kind != TRefKind::Register) {
@@ -1673,8 +1965,13 @@ class TGenerator {
   void Update(const TAsExpr& e, bool want) {
     const TAsExpr& t = *e.A;
     TRef r;
+    if (t.Kind == TAsExprKind::Member && t.A->Kind == TAsExprKind::Super) {
+      UpdateSuper(e, want);
+      return;
+    }
     if (!IsMemberTarget(t, &r)) {
-      if (r.Kind != TRefKind::Register && r.Kind != TRefKind::Named && r.Kind != TRefKind::Global)
+      if (r.Kind != TRefKind::Register && r.Kind != TRefKind::Named && r.Kind != TRefKind::Global &&
+          r.Kind != TRefKind::Property)
         Fail(t.Pos, "cannot assign to '" + t.Str + "'");
       Read(r);
       if (want && !e.Prefix) {
@@ -1713,6 +2010,7 @@ class TGenerator {
   int maxReg_ = 0;
   std::vector<TLoop> loops_;
   std::vector<TExitBlock> blocks_;
+  bool shared_ = false;  // temporaries in the player's 4 registers (functions before SWF 7)
   bool hasRetReg_ = false;
   uint8_t retReg_ = 0;  // the value of a return taken inside a block
   int forInDepth_ = 0;
@@ -1728,6 +2026,7 @@ TContext ClassContext(const TProgram& program, const TAsClass& c, bool instance)
   ctx.File = c.File;
   ctx.Imports = &c.Imports;
   ctx.Wildcards = &c.WildcardImports;
+  ctx.Version = program.Version;
   return ctx;
 }
 
@@ -1822,18 +2121,38 @@ class TClassCompiler {
     g.Emit(0x4F);
     if (!c_.BaseName.empty() && !c_.IsInterface) {
       g.PushReg(kCtor);
-      g.PushPath(c_.BaseFullName);
-      g.Emit(0x69);
+      if (staticCtx.Swf7()) {
+        g.PushPath(c_.BaseFullName);
+        g.Emit(0x69);
+      } else {
+        // No Extends before SWF 7: the prototype is an instance of the base
+        // class (its constructor runs once, here).
+        g.PushStr("prototype");
+        g.PushInt(0);
+        std::vector<std::string> parts = SplitPath(c_.BaseFullName);
+        if (parts.size() == 1) {
+          g.PushStr(parts[0]);
+          g.Emit(0x40);
+        } else {
+          g.PushPath(c_.BaseFullName.substr(0, c_.BaseFullName.rfind('.')));
+          g.PushStr(parts.back());
+          g.Emit(0x53);
+        }
+        g.Emit(0x4F);
+      }
     }
-    g.PushReg(kCtor);
-    g.PushStr("prototype");
-    g.Emit(0x4E);
-    g.Store(kProto);
-    g.Emit(0x17);
+    if (!c_.IsInterface) {
+      g.PushReg(kCtor);
+      g.PushStr("prototype");
+      g.Emit(0x4E);
+      g.Store(kProto);
+      g.Emit(0x17);
+    }
     // Methods first, so that static initialisers can call them.
     std::set<std::string> properties, staticProperties;
     for (TAsMember& m : c_.Members) {
-      if (m.Kind == TAsMemberKind::Var || !m.Func) continue;
+      // An interface is its constructor alone.
+      if (m.Kind == TAsMemberKind::Var || !m.Func || c_.IsInterface) continue;
       std::string name = m.Name;
       if (m.Kind == TAsMemberKind::Getter) name = "__get__" + m.Name;
       if (m.Kind == TAsMemberKind::Setter) name = "__set__" + m.Name;
@@ -1880,20 +2199,22 @@ class TClassCompiler {
     // sees through to the base interfaces.
     std::vector<std::string> interfaces = c_.Interfaces;
     if (c_.IsInterface && !c_.BaseName.empty()) interfaces.insert(interfaces.begin(), c_.BaseName);
-    if (!interfaces.empty()) {
+    if (!interfaces.empty() && staticCtx.Swf7()) {
       for (const std::string& i : interfaces) g.PushPath(ResolveBase(program_, c_, i));
       g.PushInt(static_cast<int32_t>(interfaces.size()));
       g.PushReg(kCtor);
       g.Emit(0x2C);
     }
     // Hide the prototype's members from for..in.
-    g.PushInt(1);
-    g.Push(TAsValue::Null());
-    g.PushReg(kProto);
-    g.PushInt(3);
-    g.PushStr("ASSetPropFlags");
-    g.Emit(0x3D);
-    g.Emit(0x17);
+    if (!c_.IsInterface) {
+      g.PushInt(1);
+      g.Push(TAsValue::Null());
+      g.PushReg(kProto);
+      g.PushInt(3);
+      g.PushStr("ASSetPropFlags");
+      g.Emit(0x3D);
+      g.Emit(0x17);
+    }
     g.Label(end);
     return code;
   }
@@ -1918,6 +2239,21 @@ class TClassCompiler {
     if (implicitSuper)
       for (const auto& s : c_.Constructor->Body)
         if (ContainsSuperCall(s.get())) implicitSuper = false;
+    // A setter ends with `return this.__get__name();`: after a set the
+    // getter runs once, as players expect from the usual compiler.
+    for (TAsMember& m : c_.Members) {
+      if (m.Kind != TAsMemberKind::Setter || !m.Func || c_.IsInterface) continue;
+      TAsSourcePos pos = m.Func->Pos;
+      auto self = std::make_unique<TAsExpr>(TAsExprKind::This, pos);
+      auto getter = std::make_unique<TAsExpr>(TAsExprKind::Member, pos);
+      getter->A = std::move(self);
+      getter->Str = "__get__" + m.Name;
+      auto call = std::make_unique<TAsExpr>(TAsExprKind::Call, pos);
+      call->A = std::move(getter);
+      auto ret = std::make_unique<TAsStmt>(TAsStmtKind::Return, pos);
+      ret->E = std::move(call);
+      m.Func->Body.push_back(std::move(ret));
+    }
     TContext instanceCtx = ClassContext(program_, c_, true);
     TContext staticCtx = ClassContext(program_, c_, false);
     TAnalyzer(instanceCtx).Function(*c_.Constructor, nullptr, implicitSuper);
@@ -1934,8 +2270,9 @@ class TClassCompiler {
 
 }  // namespace
 
-TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files) {
+TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files, uint8_t swfVersion) {
   TProgram program;
+  program.Version = swfVersion;
   std::vector<TAsClass*> classes;
   for (auto& f : files) {
     for (auto& c : f->Classes) {
@@ -1952,6 +2289,9 @@ TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files) {
   int labels = 0;
   for (TAsClass* c : OrderClasses(program, classes)) {
     if (c->IsIntrinsic) continue;
+    // Classes are defined on _global, which SWF 5 movies do not have.
+    if (swfVersion < 6)
+      throw EAsError(c->File, c->Pos, std::string(c->IsInterface ? "interfaces" : "classes") + " need SWF 6 or later");
     TAsClassCode cc;
     cc.FullName = c->FullName;
     cc.Code = TClassCompiler(program, *c, labels).Compile();
@@ -1967,6 +2307,7 @@ TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files) {
     ctx.File = files[i]->Name;
     ctx.Imports = &files[i]->Imports;
     ctx.Wildcards = &files[i]->WildcardImports;
+    ctx.Version = program.Version;
     TAnalyzer analyzer(ctx);
     for (auto& s : files[i]->Statements) analyzer.Stmt(*s, nullptr);
   }

@@ -3,6 +3,7 @@
 // preload) and code generation for class blocks and the frame script.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct TAsGenerated {
   TAsCode Script;                     // top-level statements of all files, in order
 };
 
-// Compiles the files together (classes see each other's members and names).
-// Throws EAsError for constructs that cannot be compiled.
-TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files);
+// Compiles the files together (classes see each other's members and names)
+// for a movie of SWF version swfVersion (5 or later). Throws EAsError for
+// constructs that cannot be compiled or that the version does not have.
+TAsGenerated GenerateAs(std::vector<std::unique_ptr<TAsFile>>& files, uint8_t swfVersion = 8);

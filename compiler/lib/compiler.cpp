@@ -44,7 +44,15 @@ void TAsCompiler::AddFile(const std::string& path) {
 TAsGenerated TAsCompiler::Generate() {
   if (generated_) throw std::logic_error("the compiler runs once");
   generated_ = true;
-  TAsGenerated out = GenerateAs(files_);
+  if (options_.SwfVersion < 5) throw EAsError("asc", {}, "SWF versions before 5 are not supported");
+  if (!options_.MainClass.empty()) {
+    bool found = false;
+    for (const auto& f : files_)
+      for (const auto& c : f->Classes) found = found || (c->FullName == options_.MainClass && !c->IsInterface);
+    if (!found) throw EAsError("asc", {}, "--main names no class of the program: " + options_.MainClass);
+    files_.push_back(ParseAs("--main", options_.MainClass + ".main(this);\n"));
+  }
+  TAsGenerated out = GenerateAs(files_, options_.SwfVersion);
   if (options_.ConstantPool) {
     for (TAsClassCode& c : out.Classes) AddConstantPool(c.Code);
     AddConstantPool(out.Script);
@@ -83,8 +91,8 @@ std::vector<uint8_t> TAsCompiler::MakeMovie(int width, int height, float frameRa
   bg->Color.SetValue(0xFFFFFF);
   movie.Tags.push_back(std::move(bg));
   MakeTags(movie.Tags);
+  movie.SetCompressed(compress && options_.SwfVersion >= 6);
   movie.SetVersion(options_.SwfVersion);
-  movie.SetCompressed(compress);
   movie.MakeStream();
   TMemoryStream out;
   movie.SaveToStream(out);

@@ -11,8 +11,11 @@
 #include "swf/object.h"
 
 struct TAsOptions {
-  uint8_t SwfVersion = 8;   // 7 or later: case-sensitive names, DefineFunction2
+  // 5 or later. Before 7: DefineFunction without registers, no try/throw,
+  // casts or interfaces at play time; 5 has no strict equality or instanceof.
+  uint8_t SwfVersion = 8;
   bool ConstantPool = true;  // shared strings through one pool per script
+  std::string MainClass;     // when set, the script ends with MainClass.main(this)
 };
 
 class TAsCompiler {
@@ -34,7 +37,8 @@ class TAsCompiler {
   // returns the next free id.
   uint16_t MakeTags(std::vector<std::unique_ptr<TSWFObject>>& tags, uint16_t firstId = 1);
 
-  // A one-frame movie of width x height pixels holding MakeTags' tags.
+  // A one-frame movie of width x height pixels holding MakeTags' tags;
+  // compressed only from version 6 on, which compression needs.
   std::vector<uint8_t> MakeMovie(int width = 550, int height = 400, float frameRate = 24, bool compress = true);
 
   const TAsOptions& Options() const { return options_; }

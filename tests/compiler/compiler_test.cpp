@@ -25,9 +25,10 @@ struct TSource {
   const char* Text;
 };
 
-std::string Listing(const std::vector<TSource>& sources, bool classesOnly = false) {
+std::string Listing(const std::vector<TSource>& sources, bool classesOnly = false, uint8_t version = 8) {
   TAsOptions options;
   options.ConstantPool = false;
+  options.SwfVersion = version;
   TAsCompiler compiler(options);
   for (const TSource& s : sources) compiler.AddSource(s.Name, s.Text);
   TAsGenerated gen = compiler.Generate();
@@ -39,9 +40,19 @@ std::string Listing(const std::vector<TSource>& sources, bool classesOnly = fals
 
 std::string Script(const char* text) { return Listing({{"main.as", text}}); }
 
-std::string CompileError(const std::vector<TSource>& sources) {
+// The frame script alone of a program with classes.
+std::string ScriptOf(const std::vector<TSource>& sources, uint8_t version = 8) {
+  TAsOptions options;
+  options.ConstantPool = false;
+  options.SwfVersion = version;
+  TAsCompiler compiler(options);
+  for (const TSource& s : sources) compiler.AddSource(s.Name, s.Text);
+  return DisassembleAs(compiler.Generate().Script);
+}
+
+std::string CompileError(const std::vector<TSource>& sources, uint8_t version = 8) {
   try {
-    Listing(sources);
+    Listing(sources, false, version);
   } catch (const EAsError& e) {
     return e.what();
   }
@@ -387,7 +398,7 @@ TEST(AsCodeGen, ClassicGlobalNamesAreOrdinaryCallsElsewhere) {
 TEST(AsCodeGen, NamedFunctionsPushNothingAnonymousOnesPushTheFunction) {
   EXPECT_EQ(Script("function f() {}"), "function2 \"f\" () regs=1 suppress=this,arguments,super\nend\n");
   EXPECT_EQ(Script("var g = function () {};"),
-            "push \"g\"\nfunction2 \"\" () regs=1 suppress=this,arguments,super\nend\nsetVariable\n");
+            "push \"g\"\nfunction2 \"\" () regs=1 suppress=this,arguments,super\nend\ndefineLocal\n");
   // declarations are defined before the statements around them run
   EXPECT_EQ(Script("f(); function f() {}"),
             "function2 \"f\" () regs=1 suppress=this,arguments,super\nend\npush 0 \"f\"\ncallFunction\npop\n");
@@ -482,9 +493,10 @@ TEST(AsCodeGen, ClassBlocksFollowTheUsualPattern) {
       "end\nstoreRegister 1\nsetMember\n"
       "push r:1 \"a\"\ngetVariable\npush \"b\"\ngetMember\npush \"Base\"\ngetMember\nextends\n"
       "push r:1 \"prototype\"\ngetMember\nstoreRegister 2\npop\n"
-      // super.get() through the preloaded super; _x of MovieClip is not known here
+      // super.get() through the preloaded super; _x is not a member here but
+      // the property of the current target
       "push r:2 \"get\"\nfunction2 \"\" () regs=3 preload=this,super suppress=arguments\n"
-      "  push 0 r:2 \"get\"\n  callMethod\n  push \"_x\"\n  getVariable\n  add2\n  return\nend\nsetMember\n"
+      "  push 0 r:2 \"get\"\n  callMethod\n  push \"\" 0\n  getProperty\n  add2\n  return\nend\nsetMember\n"
       "push 1 null r:2 3 \"ASSetPropFlags\"\ncallFunction\npop\nL4:\n";
   EXPECT_EQ(code, expected);
 }
@@ -495,6 +507,207 @@ TEST(AsCodeGen, MovieClipMembersAreQualifiedInSubclasses) {
                       "  push 2 1 r:1 \"gotoAndStop\"\n  callMethod\n  pop\n"),
             std::string::npos)
       << code;
+}
+
+// The listing of one method of a class, from its name to the end of its body.
+std::string MethodListing(const std::string& code, const std::string& name) {
+  size_t at = code.find("push r:2 \"" + name + "\"\n");
+  if (at == std::string::npos) return "(no method " + name + ")";
+  size_t end = code.find("\nend\n", at);
+  return code.substr(at, end == std::string::npos ? std::string::npos : end + 5 - at);
+}
+
+const char* const kAccessors =
+    "class Acc { var _v; var plain; function get v() { return _v; } function set v(x) { _v = x; } }\n";
+
+TEST(AsCodeGen, SuperMembersGoThroughTheBaseClassAccessors) {
+  struct TCase {
+    const char* Method;
+    const char* Body;  // the method's code between its header and its end
+  };
+  const TCase cases[] = {
+      // an accessor of the base class: its __get__ / __set__ function, never
+      // the accessor of this class the property would reach
+      {"function f() { trace(super.v); }", "  push 0 r:2 \"__get__v\"\n  callMethod\n  trace\n"},
+      {"function f() { super.v = 1; }", "  push 1 1 r:2 \"__set__v\"\n  callMethod\n  pop\n"},
+      {"function f() { return super.v = 2; }",
+       "  push 2\n  storeRegister 3\n  push 1 r:2 \"__set__v\"\n  callMethod\n  pop\n  push r:3\n  return\n"},
+      {"function f() { super.v += 3; }",
+       "  push 0 r:2 \"__get__v\"\n  callMethod\n  push 3\n  add2\n  push 1 r:2 \"__set__v\"\n  callMethod\n  pop\n"},
+      {"function f() { super.v++; }",
+       "  push 0 r:2 \"__get__v\"\n  callMethod\n  increment\n  push 1 r:2 \"__set__v\"\n  callMethod\n  pop\n"},
+      // plain members: get and set member on super
+      {"function f() { super.plain = 4; }", "  push r:2 \"plain\" 4\n  setMember\n"},
+      {"function f() { trace(super.plain); }", "  push r:2 \"plain\"\n  getMember\n  trace\n"},
+  };
+  for (const TCase& c : cases) {
+    std::string sub = std::string("class Sub extends Acc { ") + c.Method + " }";
+    std::string code = Listing({{"Acc.as", kAccessors}, {"Sub.as", sub.c_str()}}, true);
+    code = code.substr(code.find("class Sub"));
+    std::string method = MethodListing(code, "f");
+    size_t body = method.find('\n', method.find('\n') + 1) + 1;  // after the name and the header
+    EXPECT_EQ(method.substr(body), std::string(c.Body) + "end\n") << c.Method;
+  }
+  // an accessor two classes up counts too
+  std::string code = Listing({{"Acc.as", kAccessors},
+                              {"Mid.as", "class Mid extends Acc {}"},
+                              {"Low.as", "class Low extends Mid { function f() { return super.v; } }"}},
+                             true);
+  EXPECT_NE(code.find("  push 0 r:2 \"__get__v\"\n  callMethod\n  return\n"), std::string::npos) << code;
+}
+
+TEST(AsCodeGen, EverySetterEndsByReadingItsGetter) {
+  std::string code = Listing({{"Acc.as", kAccessors}}, true);
+  EXPECT_EQ(MethodListing(code, "__set__v"),
+            "push r:2 \"__set__v\"\nfunction2 \"\" (x:r2) regs=3 preload=this suppress=arguments,super\n"
+            "  push r:1 \"_v\" r:2\n  setMember\n  push 0 r:1 \"__get__v\"\n  callMethod\n  return\nend\n");
+  // also without a getter, and for static setters (this is the class)
+  code = Listing({{"W.as", "class W { static function set s(x) {} function set w(x) {} }"}}, true);
+  EXPECT_NE(code.find("  push 0 r:1 \"__get__s\"\n  callMethod\n  return\nend\n"), std::string::npos) << code;
+  EXPECT_NE(code.find("  push 0 r:1 \"__get__w\"\n  callMethod\n  return\nend\n"), std::string::npos) << code;
+}
+
+const TSource kCastTypes[] = {{"I.as", "interface I { function m(); }"},
+                              {"Q.as", "class p.Q implements I {}"},
+                              {"K.as", "class K {}"}};
+
+TEST(AsCodeGen, OneArgumentCallsOfTheProgramsClassesAreCasts) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"trace(K(x));", "push \"K\"\ngetVariable\npush \"x\"\ngetVariable\ncastOp\ntrace\n"},
+      {"trace(p.Q(x));", "push \"p\"\ngetVariable\npush \"Q\"\ngetMember\npush \"x\"\ngetVariable\ncastOp\ntrace\n"},
+      {"I(x);", "push \"I\"\ngetVariable\npush \"x\"\ngetVariable\ncastOp\npop\n"},
+      // not casts: two arguments, a conversion function, a local of that name
+      {"trace(K(x, y));", "push \"y\"\ngetVariable\npush \"x\"\ngetVariable\npush 2 \"K\"\ncallFunction\ntrace\n"},
+      {"trace(Number(x));", "push \"x\"\ngetVariable\npush 1 \"Number\"\ncallFunction\ntrace\n"},
+      {"function f(K) { return K(x); }",
+       "function2 \"f\" (K:r1) regs=2 suppress=this,arguments,super\n"
+       "  push \"x\"\n  getVariable\n  push 1 r:1 undefined\n  callMethod\n  return\nend\n"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ScriptOf({kCastTypes[0], kCastTypes[1], kCastTypes[2], {"main.as", c.Text}}), c.Expected) << c.Text;
+  }
+  // before SWF 7 the player has no cast: the value as it is
+  EXPECT_EQ(ScriptOf({kCastTypes[0], kCastTypes[1], kCastTypes[2], {"main.as", "trace(p.Q(x));"}}, 6),
+            "push \"x\"\ngetVariable\ntrace\n");
+}
+
+TEST(AsCodeGen, BareClipPropertiesAddressTheCurrentTarget) {
+  struct TCase {
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"trace(_x);", "push \"\" 0\ngetProperty\ntrace\n"},
+      {"_alpha = 5;", "push \"\" 6 5\nsetProperty\n"},
+      {"trace(_y = 2);", "push 2\nstoreRegister 0\npop\npush \"\" 1 r:0\nsetProperty\npush r:0\ntrace\n"},
+      {"_rotation += 90;",
+       "push \"\" 10\ngetProperty\npush 90\nadd2\nstoreRegister 0\npop\npush \"\" 10 r:0\nsetProperty\n"},
+      {"_xscale++;", "push \"\" 2\ngetProperty\nincrement\nstoreRegister 0\npop\npush \"\" 2 r:0\nsetProperty\n"},
+      {"tellTarget(\"/a\") { trace(_name); }", "setTarget \"/a\"\npush \"\" 13\ngetProperty\ntrace\nsetTarget \"\"\n"},
+      // a declared local of that name stays the local
+      {"function f() { var _x = 1; return _x; }",
+       "function2 \"f\" () regs=2 suppress=this,arguments,super\n  push 1\n  storeRegister 1\n  pop\n  push r:1\n  return\nend\n"},
+      // _root, _parent and _lockroot are not properties of GetProperty
+      {"trace(_lockroot);", "push \"_lockroot\"\ngetVariable\ntrace\n"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Script(c.Text), c.Expected) << c.Text;
+}
+
+TEST(AsCodeGen, TopLevelVarsAreLocalsAndInterfacesEmptyFunctions) {
+  EXPECT_EQ(Script("var a = 1; var b;"), "push \"a\" 1\ndefineLocal\n");
+  EXPECT_EQ(Listing({{"I.as", "interface I { function m(); function n(a); }"}}, true),
+            "class I\npush \"_global\"\ngetVariable\npush \"I\"\ngetMember\nif L1\n"
+            "push \"_global\"\ngetVariable\npush \"I\"\nfunction2 \"\" () regs=1 suppress=this,arguments,super\nend\n"
+            "storeRegister 1\nsetMember\nL1:\n");
+}
+
+// Actions a listing names that the version has not.
+std::vector<std::string> NewerActions(const std::string& code, uint8_t version) {
+  std::vector<std::string> banned = {"function2", "try", "throw", "extends", "castOp", "implementsOp"};
+  if (version < 6)
+    for (const char* n : {"instanceOf", "enumerate2", "strictEquals", "greater", "stringGreater"}) banned.push_back(n);
+  std::vector<std::string> found;
+  size_t start = 0;
+  while (start < code.size()) {
+    size_t end = code.find('\n', start);
+    std::string line = code.substr(start, end - start);
+    start = end == std::string::npos ? code.size() : end + 1;
+    line = line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    std::string name = line.substr(0, line.find(' '));
+    for (const std::string& b : banned)
+      if (name == b) found.push_back(name);
+  }
+  return found;
+}
+
+const char* const kVersionProgram =
+    "function f(o, a, b) { for (var k in o) trace(k); return [a > b, a <= b, a === b, a !== b]; }\n"
+    "switch (x) { case 1: trace(1); }\n"
+    "for (var k in this) trace(k);\n"
+    "function g(o) { while (o) { with (o) { if (a) return 1; if (b) break; h(); } } }\n";
+
+TEST(AsCodeGen, Swf6HasFunctionsWithoutRegistersAndNoExtends) {
+  std::string code = Listing({kCastTypes[0], {"B.as", "class B { function B(n) {} }"},
+                              {"S.as", "class S extends B implements I { function S() { super(2); } "
+                                       "function m(a) { var t = a; return super.m(t) + this.k; } }"},
+                              {"main.as", kVersionProgram}},
+                             false, 6);
+  EXPECT_EQ(NewerActions(code, 6), std::vector<std::string>());
+  // the constructor calls super from its variable; the prototype is an
+  // instance of the base class
+  EXPECT_NE(code.find("function \"\" ()\n  push 2 1 \"super\"\n  getVariable\n  push undefined\n  callMethod\n  pop\nend\n"
+                      "storeRegister 1\nsetMember\npush r:1 \"prototype\" 0 \"B\"\nnew\nsetMember\n"),
+            std::string::npos)
+      << code;
+  // parameters and locals are named variables
+  EXPECT_NE(code.find("function \"\" (a)\n  push \"t\"\n  defineLocal2\n  push \"t\" \"a\"\n  getVariable\n  defineLocal\n"),
+            std::string::npos)
+      << code;
+  EXPECT_NE(code.find("push \"this\"\n  getVariable\n  push \"k\"\n  getMember\n"), std::string::npos) << code;
+}
+
+TEST(AsCodeGen, Swf5HasOnlyItsOwnActions) {
+  std::string code = Listing({{"main.as", kVersionProgram}}, false, 5);
+  EXPECT_EQ(NewerActions(code, 5), std::vector<std::string>());
+  // a > b is b < a; a === b is typeof a == typeof b && a == b; for..in
+  // enumerates a variable path
+  EXPECT_EQ(Listing({{"main.as", "trace(a > b);"}}, false, 5),
+            "push \"a\"\ngetVariable\npush \"b\"\ngetVariable\nswap\nless2\ntrace\n");
+  EXPECT_EQ(Listing({{"main.as", "trace(a === b);"}}, false, 5),
+            "push \"a\"\ngetVariable\npush \"b\"\ngetVariable\nstoreRegister 0\npop\nstoreRegister 1\ntypeof\n"
+            "push r:0\ntypeof\nequals2\ndup\nnot\nif L1\npop\npush r:1 r:0\nequals2\nL1:\ntrace\n");
+  EXPECT_EQ(Listing({{"main.as", "for (var k in o.p) {}"}}, false, 5).substr(0, 21), "push \"o.p\"\nenumerate\n");
+  // a function shares the player's registers: 0 and 3 before the 1 and 2
+  // that class definitions hold
+  EXPECT_EQ(Listing({{"main.as", "function f(a, b) { return a === b; }"}}, false, 5),
+            "function \"f\" (a, b)\n  push \"a\"\n  getVariable\n  push \"b\"\n  getVariable\n  storeRegister 0\n  pop\n"
+            "  storeRegister 3\n  typeof\n  push r:0\n  typeof\n  equals2\n  dup\n  not\n  if L1\n  pop\n"
+            "  push r:3 r:0\n  equals2\nL1:\n  return\nend\n");
+}
+
+TEST(AsCompilerErrors, WhatTheVersionHasNot) {
+  struct TCase {
+    uint8_t Version;
+    const char* Text;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {6, "try { f(); } catch (e) {}", "f.as:1:1: 'try' needs SWF 7 or later"},
+      {6, "function f() { throw 1; }", "f.as:1:16: 'throw' needs SWF 7 or later"},
+      {5, "trace(a instanceof B);", "f.as:1:9: 'instanceof' needs SWF 6 or later"},
+      {5, "for (var k in f()) {}", "f.as:1:15: for..in in SWF 5 needs a variable or a dotted path such as a.b"},
+      {5, "\n  class A {}", "f.as:2:3: classes need SWF 6 or later"},
+      {5, "interface I {}", "f.as:1:1: interfaces need SWF 6 or later"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(CompileError({{"f.as", c.Text}}, c.Version), c.Expected) << c.Text;
+  TAsOptions options;
+  options.SwfVersion = 4;
+  TAsCompiler compiler(options);
+  EXPECT_THROW(compiler.Generate(), EAsError);
 }
 
 // ---- tags and movie --------------------------------------------------------------------
@@ -572,6 +785,41 @@ TEST(AsCompilerTags, MovieReadsBackWithResolvedBranches) {
   }
   EXPECT_EQ(errors, 0);
   EXPECT_GT(labelled, 5);
+}
+
+TEST(AsCompilerTags, MainClassEndsTheScript) {
+  TAsOptions options;
+  options.ConstantPool = false;
+  options.MainClass = "app.Main";
+  TAsCompiler compiler(options);
+  compiler.AddSource("Main.as", "class app.Main { static function main(r) {} }");
+  compiler.AddSource("main.as", "trace(1);");
+  TAsGenerated gen = compiler.Generate();
+  EXPECT_EQ(DisassembleAs(gen.Script),
+            "push 1\ntrace\npush \"this\"\ngetVariable\npush 1 \"app\"\ngetVariable\npush \"Main\"\ngetMember\n"
+            "push \"main\"\ncallMethod\npop\n");
+  options.MainClass = "Main";
+  TAsCompiler wrong(options);
+  wrong.AddSource("Main.as", "class app.Main { static function main(r) {} }");
+  try {
+    wrong.Generate();
+    ADD_FAILURE() << "no error";
+  } catch (const EAsError& e) {
+    EXPECT_STREQ(e.what(), "asc: --main names no class of the program: Main");
+  }
+}
+
+TEST(AsCompilerTags, VersionsBefore6AreWrittenUncompressed) {
+  for (uint8_t version : {5, 6, 8}) {
+    TAsOptions options;
+    options.SwfVersion = version;
+    TAsCompiler compiler(options);
+    compiler.AddSource("main.as", "trace(1);");
+    std::vector<uint8_t> bytes = compiler.MakeMovie(550, 400, 24, true);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), version < 6 ? "FWS" : "CWS");
+    EXPECT_EQ(bytes[3], version);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // asc: compiles ActionScript 2 files into a one-frame movie.
 //
-//   asc -o OUT.swf [--swf-version N] [--frame-rate R] [--size WxH]
+//   asc -o OUT.swf [--swf-version N] [--frame-rate R] [--size WxH] [--main CLASS]
 //       [--no-constant-pool] [--uncompressed] [--listing] FILE.as [MORE.as ...]
 //
+// --swf-version is 5 or later (default 8); movies before version 6 are
+// written uncompressed. --main CLASS ends the frame script with
+// CLASS.main(this), for programs made of classes only.
 // Class files become class blocks (base classes first); the top-level
 // statements of all files become the frame script, in the order given.
 // Files reached only through #include "path" (relative to the file naming
@@ -23,7 +26,7 @@ namespace {
 
 int Usage(const char* message) {
   if (message) std::cerr << "asc: " << message << "\n";
-  std::cerr << "usage: asc -o OUT.swf [--swf-version N] [--frame-rate R] [--size WxH] "
+  std::cerr << "usage: asc -o OUT.swf [--swf-version N] [--frame-rate R] [--size WxH] [--main CLASS] "
                "[--no-constant-pool] [--uncompressed] [--listing] FILE.as [MORE.as ...]\n";
   return 2;
 }
@@ -56,8 +59,8 @@ int main(int argc, char** argv) {
     if (a == "-o") {
       output = value("-o");
     } else if (a == "--swf-version") {
-      if (!ParseNumber(value("--swf-version"), 7, 255, n) || n != static_cast<int>(n))
-        return Usage("--swf-version must be a whole number of 7 or more");
+      if (!ParseNumber(value("--swf-version"), 5, 255, n) || n != static_cast<int>(n))
+        return Usage("--swf-version must be a whole number of 5 or more");
       options.SwfVersion = static_cast<uint8_t>(n);
     } else if (a == "--frame-rate") {
       if (!ParseNumber(value("--frame-rate"), 0.01, 255, frameRate)) return Usage("--frame-rate must be in 0.01..255");
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
         return Usage("--size must be WxH in pixels");
       width = static_cast<int>(w);
       height = static_cast<int>(h);
+    } else if (a == "--main") {
+      options.MainClass = value("--main");
     } else if (a == "--no-constant-pool") {
       options.ConstantPool = false;
     } else if (a == "--uncompressed") {

@@ -2,6 +2,7 @@
 //   swftool info FILE              header values
 //   swftool dump FILE [--actions]  one line per tag (and the scripts)
 //   swftool rewrite IN OUT         every tag and script parsed, written compressed
+//                                  (a movie older than version 6 stays uncompressed)
 //   swftool copy IN OUT            tags kept as bytes, written uncompressed
 #include <cstdio>
 #include <exception>
@@ -113,9 +114,11 @@ int Rewrite(const std::string& in, const std::string& out, bool parse) {
   TSWFStreamReader reader;
   Load(reader, in);
   reader.ParseTags(parse, parse);
-  // Compression (and with it version 6 at least) is settled before the tags
-  // are written, as some tag layouts depend on the version.
-  reader.SetCompressed(parse);
+  // Compression is settled before the tags are written, as some tag layouts
+  // depend on the version. It needs version 6, and raising an older movie's
+  // version would change how its scripts run: such a movie is written as it
+  // came, uncompressed.
+  reader.SetCompressed(parse && reader.Version >= 6);
   reader.MakeStream();
   reader.SaveToFile(out);
   return 0;
