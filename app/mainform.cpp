@@ -550,6 +550,6 @@ std::string TMainForm::usageText() {
          "  -s=BOOL   true: wait for finalFile.tmp beside vaz2swf before reading\n"
          "  -g=FILE   write the run log to FILE at the end of the run\n"
          "  -r=FILE   write the conversion report to FILE as JSON\n"
-         "At least five key=value parameters are needed. Exit status: 0 when the movie\n"
-         "was written, 1 when no movie was written, 2 for a bad command line.\n";
+         "The key=value form needs at least five parameters. Exit status: 0 when the\n"
+         "movie (every movie) was written, 1 when one was not, 2 for a bad command line.\n";
 }

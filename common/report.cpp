@@ -248,7 +248,7 @@ std::string TConversionReport::toJson() const {
 std::string TConversionReport::summaryText() const {
   std::ostringstream out;
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", run.seconds);
+  std::snprintf(seconds, sizeof seconds, "%.2f s", run.seconds);
   const std::string name = fileNameOf(run.presentation);
   if (run.written) {
     out << name << " -> " << run.result << " (" << sizeText(run.resultBytes);

@@ -291,6 +291,9 @@ void TVazToSWFHelper::processBevElement(const TDomNode& node) {
   if (!behaviour) return;
   if (TSwfElement* element = TSwfMovie::getInstance().findElement(slide, name)) {
     element->attachBehaviour(behaviour, static_cast<uint8_t>(strToInt(order)), value);
+  } else {
+    TConversionReport::getInstance().note("a behaviour names the element \"" + name +
+                                          "\" on slide \"" + slide + "\", which is not in the movie");
   }
 }
 

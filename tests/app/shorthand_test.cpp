@@ -197,7 +197,8 @@ TEST_F(ShorthandTest, AnyKeyValueArgumentSelectsTheDocumentedRules) {
 
 // A presentation with known content: one slide of three elements of which
 // one has no converter and one lacks its picture, a second empty slide, a
-// behaviour that is converted and one that is not yet.
+// behaviour that is converted (and names an element that does not exist) and
+// one that is not yet.
 TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   const std::string vaz = write("known.vaz", R"(<dedaCourse>
   <Settings key="boardWidth" value="640"/>
@@ -229,6 +230,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   </Layer>
   <Behaviour type="dragrestrict">
     <BevElement name="Box" slide="Intro" order="0"/>
+    <BevElement name="Ghost" slide="Intro" order="1"/>
     <BevSetting name="Statements">Horizontal</BevSetting>
   </Behaviour>
   <Behaviour type="RADIOswitcher">
@@ -292,7 +294,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
     "substitutions": [],
     "missingGlyphs": []
   },
-  "notes": []
+  "notes": ["a behaviour names the element \"Ghost\" on slide \"Intro\", which is not in the movie"]
 }
 )");
   // The same report for the person at the terminal.

@@ -84,7 +84,7 @@ TEST_F(ReportTest, PicturesFontsAndNotes) {
   EXPECT_EQ(report.picturesStored(TConversionReport::pkShared), 0u);
   EXPECT_TRUE(report.fontFaces().empty());
   // Nothing happened: no empty sections in the summary.
-  EXPECT_EQ(report.summaryText(), ": no movie written, 0.0 s\n  0 slides, 0 frames\n");
+  EXPECT_EQ(report.summaryText(), ": no movie written, 0.00 s\n  0 slides, 0 frames\n");
 }
 
 }  // namespace
