@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -437,6 +438,7 @@ int TMainForm::convertInChild(const std::string& file) {
   }
   std::cout.flush();
   std::cerr.flush();
+  std::fflush(nullptr);
   // Every conversion gets a fresh process: the run's process-wide state
   // (counters, stores, caches) starts as it does for a single file.
   const pid_t child = fork();
@@ -460,6 +462,7 @@ int TMainForm::convertInChild(const std::string& file) {
     }
     std::cout.flush();
     std::cerr.flush();
+    std::fflush(nullptr);
     _exit(status);
   }
   int status = 0;
