@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,8 +125,10 @@ TEST_F(ShorthandTest, HelpAndVersionGoToStandardOutput) {
 TEST_F(ShorthandTest, FilesAreConvertedOneAfterTheOtherWithoutQuestions) {
   const std::string a = write("a.vaz", kGood);
   // Lacks its frame rate: no movie.
-  const std::string broken =
-      write("b broken.vaz", std::regex_replace(kGood, std::regex(".*frameRate.*\n"), ""));
+  std::string lacking = kGood;
+  const size_t line = lacking.find("  <Settings key=\"frameRate\"");
+  lacking.erase(line, lacking.find('\n', line) + 1 - line);
+  const std::string broken = write("b broken.vaz", lacking);
   const std::string spaced = write("My Show.v1.vaz", kGood);
   std::ofstream(dir_ / "a.swf") << "old movie";
 
@@ -246,7 +247,13 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   const std::string movie = dir + "/known.swf";
   const uint64_t bytes = fs::file_size(movie);
   std::string text = TFilePlatform::read(json);
-  text = std::regex_replace(text, std::regex("\"seconds\": [0-9]+\\.[0-9]{3},"), "\"seconds\": S,");
+  // The time taken varies: a number with three decimals.
+  const size_t at = text.find("\"seconds\": ") + 11;
+  const size_t end = text.find(',', at);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(text.substr(at, end - at).find_first_not_of("0123456789."), std::string::npos);
+  EXPECT_EQ(text[end - 4], '.');
+  text.replace(at, end - at, "S");
   EXPECT_EQ(text, R"({
   "presentation": ")" + vaz + R"(",
   "format": "SWF",
