@@ -1,12 +1,18 @@
 #include "app/mainform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "document/parser.h"
 #include "document/translator.h"
@@ -134,6 +140,7 @@ TMainForm& TMainForm::getInstance() {
 }
 
 int TMainForm::FormCreate(const std::vector<std::string>& args) {
+  if (isShorthand(args)) return runShorthand(args);
   if (!readCommandLine(args)) return exitStatus;
   return runConversion();
 }
@@ -182,6 +189,9 @@ bool TMainForm::readCommandLine(const std::vector<std::string>& args) {
         case 'm':
           embedded = value == "embedded_xpc";
           break;
+        case 'r':
+          reportFile = value;
+          break;
         case 'o':
           // Uses the presentation file known so far: f must come before o.
           EdSwfFile = extractFilePath(EdVazFile) + value + ".swf";
@@ -228,10 +238,19 @@ int TMainForm::runConversion() {
   const std::string releaseFile = platform_.programDirectory() + "finalFile.tmp";
   TWarnErrorLog& log = TWarnErrorLog::getInstance();
 
+  started_ = std::chrono::steady_clock::now();
+  TConversionReport& report = TConversionReport::getInstance();
+  report.clear();
+  report.run.presentation = EdVazFile;
+  report.run.format = ComboBox1 == fmtEXE ? "EXE" : ComboBox1 == fmtHTML ? "HTML" : "SWF";
+
   if (!fileExists(EdVazFile)) {
     std::cerr << "vaz2swf: presentation file not found: " << EdVazFile << std::endl;
+    exitStatus = ExitNoMovie;
     writeLogFile();
-    return exitStatus = ExitNoMovie;
+    report.run.problem = "presentation file not found";
+    finishReport(false);
+    return exitStatus;
   }
 
   parser = std::make_unique<TVazXMLParser>(translatorFactory ? translatorFactory()
@@ -239,6 +258,7 @@ int TMainForm::runConversion() {
   const std::string resultFile = ComboBox1 == fmtEXE    ? changeFileExt(EdSwfFile, ".exe")
                                  : ComboBox1 == fmtHTML ? changeFileExt(EdSwfFile, ".html")
                                                         : EdSwfFile;
+  report.run.result = resultFile;
   TFileState resultBefore;
   try {
     TNonParsedInfo& info = TNonParsedInfo::getInstance();
@@ -283,8 +303,11 @@ int TMainForm::runConversion() {
     platform_.endProgress();
     // The release file stays and no question is asked.
     std::cerr << "vaz2swf: the movie could not be written: " << e.what() << std::endl;
+    exitStatus = ExitNoMovie;
     writeLogFile();
-    return exitStatus = ExitNoMovie;
+    report.run.problem = std::string("the movie could not be written: ") + e.what();
+    finishReport(true);
+    return exitStatus;
   }
 
   if (fileExists(releaseFile)) {
@@ -303,6 +326,7 @@ int TMainForm::runConversion() {
       std::cerr << "vaz2swf: the movie " << EdSwfFile << " was written, but not its HTML page "
                 << resultFile << " (HTML-Template.html beside vaz2swf could not be read, or the"
                 << " page could not be created)" << std::endl;
+      report.run.problem = "the HTML page could not be written";
     } else {
       // The movie exists only once the document's TimeLine record found the
       // board size and frame rate; say where to look.
@@ -310,10 +334,17 @@ int TMainForm::runConversion() {
                 << " (the presentation could not be read, or its Settings lack a whole-number"
                    " boardWidth, boardHeight or frameRate; the run log, -g=FILE, has the details)"
                 << std::endl;
+      report.run.problem = "the presentation could not be read, or its Settings lack the board"
+                           " size or frame rate";
     }
     exitStatus = ExitNoMovie;
+    writeLogFile();
+    finishReport(true);
   } else {
     exitStatus = ExitMovieWritten;
+    report.run.written = true;
+    writeLogFile();
+    finishReport(true);
     if (!embedded && platform_.askYesNo(messageText(0) + resultFile)) {
       if (ComboBox1 == fmtHTML) {
         openInBrowser(resultFile);
@@ -322,8 +353,127 @@ int TMainForm::runConversion() {
       }
     }
   }
-  writeLogFile();
   return exitStatus;
+}
+
+void TMainForm::finishReport(bool documentRead) {
+  TConversionReport& report = TConversionReport::getInstance();
+  report.run.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  if (report.run.written) {
+    std::error_code error;
+    const auto bytes = fs::file_size(report.run.result, error);
+    report.run.resultBytes = error ? 0 : static_cast<uint64_t>(bytes);
+  }
+  if (!reportFile.empty()) {
+    // The status as it will be if the report can be written.
+    report.run.exitStatus = exitStatus;
+    std::ofstream out(reportFile, std::ios::binary | std::ios::trunc);
+    out << report.toJson();
+    out.close();
+    if (!out) {
+      std::cerr << "vaz2swf: cannot write the conversion report to " << reportFile << std::endl;
+      if (exitStatus == ExitMovieWritten) exitStatus = ExitNoMovie;
+    }
+  }
+  report.run.exitStatus = exitStatus;
+  if (documentRead) platform_.showSummary(report.summaryText());
+}
+
+bool TMainForm::isShorthand(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  return std::none_of(args.begin(), args.end(),
+                      [](const std::string& arg) { return parseParameter(arg).has_value(); });
+}
+
+int TMainForm::runShorthand(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-?")) {
+      std::cout << usageText() << std::flush;
+      return ExitMovieWritten;
+    } else if (options && arg == "--version") {
+      std::cout << "vaz2swf " << Version << std::endl;
+      return ExitMovieWritten;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::cerr << "vaz2swf: unknown option " << arg << " (vaz2swf --help lists the options)"
+                << std::endl;
+      return ExitBadCommandLine;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) {
+    std::cerr << "vaz2swf: no presentation file given (vaz2swf --help lists the options)"
+              << std::endl;
+    return ExitBadCommandLine;
+  }
+  std::vector<std::string> failed;
+  for (const std::string& file : files) {
+    if (convertInChild(file) != ExitMovieWritten) failed.push_back(file);
+  }
+  if (files.size() > 1) {
+    std::cerr << "vaz2swf: " << files.size() - failed.size() << " of " << files.size()
+              << " presentations converted";
+    for (size_t i = 0; i < failed.size(); ++i) std::cerr << (i ? ", " : "; not converted: ") << failed[i];
+    std::cerr << std::endl;
+  }
+  return exitStatus = failed.empty() ? ExitMovieWritten : ExitNoMovie;
+}
+
+int TMainForm::convertInChild(const std::string& file) {
+  // The movie goes beside the presentation under its base name.
+  const std::string dir = extractFilePath(file);
+  const std::string name = file.substr(dir.size());
+  const size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string movie = dir + base + ".swf";
+  if (movie == file) {
+    // The run deletes an old movie first: it would delete its own input.
+    std::cerr << "vaz2swf: " << file << " is a movie, not a presentation; skipped" << std::endl;
+    return ExitNoMovie;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // Every conversion gets a fresh process: the run's process-wide state
+  // (counters, stores, caches) starts as it does for a single file.
+  const pid_t child = fork();
+  if (child < 0) {
+    std::cerr << "vaz2swf: cannot start the conversion of " << file << std::endl;
+    return ExitNoMovie;
+  }
+  if (child == 0) {
+    EdVazFile = file;
+    EdSwfFile = movie;
+    ComboBox1 = fmtSWF;
+    language = "en";
+    embedded = true;
+    int status = ExitNoMovie;
+    try {
+      status = runConversion();
+    } catch (const std::exception& e) {
+      std::cerr << "vaz2swf: " << file << ": " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << "vaz2swf: " << file << ": conversion failed" << std::endl;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return ExitNoMovie;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  std::cerr << "vaz2swf: the conversion of " << file << " ended abnormally";
+  if (WIFSIGNALED(status)) std::cerr << " (signal " << WTERMSIG(status) << ")";
+  std::cerr << std::endl;
+  return ExitNoMovie;
 }
 
 void TMainForm::writeLogFile() {
@@ -386,7 +536,12 @@ void TMainForm::RaiseProgressBar() {
 void TMainForm::showMessage(const std::string& text) { platform_.showMessage(text); }
 
 std::string TMainForm::usageText() {
-  return "Usage: vaz2swf -f=FILE.vaz -o=NAME -t=s|e|h -l=en|de -m=MODE [more keys]\n"
+  return "Usage: vaz2swf FILE.vaz [FILE2.vaz ...]\n"
+         "  converts each presentation into an SWF movie beside it, named like the\n"
+         "  presentation (show.vaz -> show.swf), one after the other, asking nothing.\n"
+         "  vaz2swf --help | --version\n"
+         "\n"
+         "Usage: vaz2swf -f=FILE.vaz -o=NAME -t=s|e|h -l=en|de -m=MODE [more keys]\n"
          "  -f=FILE   the presentation file to convert (give it before -o)\n"
          "  -o=NAME   the movie is written as NAME.swf beside the presentation file\n"
          "  -t=s|e|h  SWF file, projector (needs SAFlashPlayer.exe beside vaz2swf)\n"
@@ -397,6 +552,7 @@ std::string TMainForm::usageText() {
          "  -c=BOOL   false: transparent background (default true: opaque)\n"
          "  -s=BOOL   true: wait for finalFile.tmp beside vaz2swf before reading\n"
          "  -g=FILE   write the run log to FILE at the end of the run\n"
-         "At least five key=value parameters are needed. Exit status: 0 when the movie\n"
-         "was written, 1 when no movie was written, 2 for a bad command line.\n";
+         "  -r=FILE   write the conversion report to FILE as JSON\n"
+         "The key=value form needs at least five parameters. Exit status: 0 when the\n"
+         "movie (every movie) was written, 1 when one was not, 2 for a bad command line.\n";
 }

@@ -4,6 +4,7 @@
 // copy of the run log, and reaches the user through a TPlatform.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,8 +37,16 @@ class TMainForm {
   static TMainForm& getInstance();
 
   // Runs the whole program: command line, conversion, question. Returns the
-  // exit status.
+  // exit status. A command line in which no argument has the key=value form
+  // is the shorthand (see runShorthand); every other one is read by
+  // readCommandLine.
   int FormCreate(const std::vector<std::string>& args);
+  static bool isShorthand(const std::vector<std::string>& args);
+  // --help, --version, or presentation files converted one after the other,
+  // each like -f=FILE -o=<its base name> -t=s -l=en -m=embedded_xpc in a
+  // process of its own. 0 when every movie was written, 1 when some were
+  // not, 2 for an unknown option.
+  int runShorthand(const std::vector<std::string>& args);
   // False when the program must end without converting (exitStatus says why).
   bool readCommandLine(const std::vector<std::string>& args);
   // Key letter (any case, not yet checked) and value, or none.
@@ -60,6 +69,7 @@ class TMainForm {
   std::string programDirectory() const { return platform_.programDirectory(); }
 
   static std::string usageText();
+  static constexpr const char* Version = "1.0.0";
 
   // Run parameters.
   std::string EdVazFile = "./example.vaz";
@@ -74,6 +84,8 @@ class TMainForm {
   bool sync = false;
   // -g: where the run log text is written at the end of the run ("" none).
   std::string logFile;
+  // -r: where the conversion report is written as JSON ("" none).
+  std::string reportFile;
 
   // The run log as it stood before the movie was completed.
   std::string MemoDetails;
@@ -88,7 +100,14 @@ class TMainForm {
 
  private:
   void writeLogFile();
+  // Fills in the run's facts, shows the summary (once the document was read)
+  // and writes -r's JSON; may turn a success into ExitNoMovie when the file
+  // cannot be written.
+  void finishReport(bool documentRead);
+  // One shorthand file in a child process; its exit status.
+  int convertInChild(const std::string& file);
 
+  std::chrono::steady_clock::time_point started_;
   TPlatform& platform_;
   std::unique_ptr<TVazXMLParser> parser;
 };

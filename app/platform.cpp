@@ -86,3 +86,9 @@ std::string TTerminalPlatform::programDirectory() {
 }
 
 void TTerminalPlatform::pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+void TTerminalPlatform::showSummary(const std::string& text) {
+  if (!onTerminal(STDERR_FILENO)) return;
+  endProgress();
+  std::cerr << text << std::flush;
+}

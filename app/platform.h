@@ -28,6 +28,8 @@ class TPlatform {
   virtual std::string programDirectory() = 0;
   // Called between two checks for the release file.
   virtual void pause() = 0;
+  // The conversion report's summary at the end of a run; nothing by default.
+  virtual void showSummary(const std::string& /*text*/) {}
 };
 
 // stderr for messages and the progress bar (only on a terminal), the terminal
@@ -44,6 +46,8 @@ class TTerminalPlatform : public TPlatform {
   void openHtml(const std::string& path) override;
   std::string programDirectory() override;
   void pause() override;
+  // Only when stderr is a terminal.
+  void showSummary(const std::string& text) override;
 
  private:
   bool barShown_ = false;

@@ -8,6 +8,7 @@
 #include "builder/movie.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "document/executors.h"
 #include "elements/element.h"
@@ -131,6 +132,7 @@ void TVazToSWFHelper::processTimeLine(const TDomNode&) {
   timeline.createMovie(width, height, frameRate);
   runLog().addInfo("TVazToSWFHelper.processTimeLine", ">----- Movie wurde erstellt -----<");
   if (std::unique_ptr<TSwfElement> navigation = createElement("MainNavi")) {
+    navigation->setElementType("MainNavi");
     timeline.addObject(0, 0, true, std::move(navigation));
   }
 
@@ -186,6 +188,7 @@ void TVazToSWFHelper::processSlide(const TDomNode& node) {
   trace(source, "FrameNr auf " + std::to_string(TExecuteLayer::frameNr) + " gesetzt");
   TExecuteSlide::duration = static_cast<uint16_t>(duration);
   trace(source, "Slide Duration auf " + std::to_string(TExecuteSlide::duration) + " gesetzt");
+  TConversionReport::getInstance().slideAdded();
   TSwfMovie::getInstance().extendTimeLine(TExecuteLayer::frameNr, TExecuteSlide::duration);
 }
 
@@ -202,13 +205,18 @@ void TVazToSWFHelper::processjtapElement(const TDomNode& node) {
   if (!type) {
     runLog().addWarnError(0, "TVazToSWFHelper.processjtapElement",
                           "Benötigtes Attribut \"elementType\" nicht deklariert");
+    TConversionReport::getInstance().elementSkipped("(none)", "the record names no element type");
     return;
   }
   TSwfElement* element = nullptr;
   if (std::unique_ptr<TSwfElement> created = createElement(*type)) {
+    created->setElementType(*type);
     created->setProperty("slide", TExecuteSlideName::slideName);
     element = TSwfMovie::getInstance().addObject(TExecuteLayer::frameNr, TExecuteSlide::duration,
                                                  false, std::move(created));
+  }
+  if (!element) {
+    TConversionReport::getInstance().elementSkipped(*type, "this element type is not converted yet");
   }
   TExecutejtapElement::currentElement = element;
 }
@@ -258,7 +266,13 @@ void TVazToSWFHelper::processBehaviour(const TDomNode& node) {
   if (const TDomNode first = node.firstChildElement()) readAttributes(first, {"slide", "name", "order"}, member);
   member.resize(3);
   std::unique_ptr<TBehaviour> created = createBehaviour(*type);
-  if (!created) return;
+  if (!created) {
+    TConversionReport::getInstance().behaviourSkipped(
+        *type, TBehaviourFactory::isKnownType(*type) ? "this behaviour type is not converted yet"
+                                                     : "unknown behaviour type");
+    return;
+  }
+  TConversionReport::getInstance().behaviourMade(*type);
   // Behaviours live until the end of the process, also one dropped below.
   TBehaviour* behaviour = TBehaviourStore::getInstance().keep(std::move(created));
   if (member[2] == "0") behaviour->setMaster(member[0] + member[1]);
@@ -277,6 +291,9 @@ void TVazToSWFHelper::processBevElement(const TDomNode& node) {
   if (!behaviour) return;
   if (TSwfElement* element = TSwfMovie::getInstance().findElement(slide, name)) {
     element->attachBehaviour(behaviour, static_cast<uint8_t>(strToInt(order)), value);
+  } else {
+    TConversionReport::getInstance().note("a behaviour names the element \"" + name +
+                                          "\" on slide \"" + slide + "\", which is not in the movie");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "builder/sprite.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "elements/flashscript.h"
 #include "elements/graphic.h"
@@ -209,12 +210,18 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
       TFlashImage* image = movie.AddImage(working);
       shape->SetImageFill(*image, 1, 1.0f, 1.0f);
       imageMade = true;
+      TConversionReport::getInstance().pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG
+                                                                     : TConversionReport::pkLossless);
     }
   } catch (const std::exception& e) {
     // Without a picture the (empty) working bitmap is of no use to anybody.
     if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
   }
-  if (!imageMade) shape->SetSolidColorRGBA(0, 0, 0, 0);
+  if (!imageMade) {
+    shape->SetSolidColorRGBA(0, 0, 0, 0);
+    TConversionReport::getInstance().pictureMissing(
+        picture.empty() ? "vaz_img_vaz/" + getSlide() + "_ses_" + getName() + ".png" : picture);
+  }
 
   registerAndPlace(movie);
   sprite_->PlaceObject(shape, nextDepth());

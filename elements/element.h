@@ -48,6 +48,9 @@ class TSwfElement {
   std::string getFullName() const { return getSlide() + getName(); }
   // "S_" + full name.
   std::string getLinkageName() const { return "S_" + getFullName(); }
+  // The document's element type, as the conversion report names the element.
+  const std::string& getElementType() const { return elementType_; }
+  void setElementType(const std::string& type) { elementType_ = type; }
 
   uint16_t getDepth() const { return depth_; }
   void setDepth(uint16_t depth) { depth_ = depth; }
@@ -108,6 +111,7 @@ class TSwfElement {
   TFlashPlaceObject* placement_ = nullptr;
   TFlashPlaceObject* buttonPlacement_ = nullptr;
   TFlashButton* button_ = nullptr;
+  std::string elementType_;
 };
 
 // A path read from the presentation file, as a path of this machine: every

@@ -6,6 +6,10 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
@@ -125,8 +129,40 @@ void packageMovie(const std::string& swfFile, const std::string& format,
     std::error_code error;
     fs::remove(swfFile, error);
   } else if (format == "HTML") {
-    buildHtmlPage(swfFile, changeFileExt(swfFile, ".html"), programDir + "HTML-Template.html");
+    if (buildHtmlPage(swfFile, changeFileExt(swfFile, ".html"), programDir + "HTML-Template.html")) {
+      copyRuffle(programDir + "ruffle", (directoryOf(swfFile) / "ruffle").string());
+    }
   }
+}
+
+bool copyRuffle(const std::string& fromDir, const std::string& toDir) {
+  std::error_code error;
+  // Whatever stands there, a folder of the user's own or anything else, stays.
+  if (fs::exists(fs::symlink_status(toDir, error))) return true;
+  TConversionReport& report = TConversionReport::getInstance();
+  if (!fs::is_regular_file(fs::path(fromDir) / "ruffle.js", error)) {
+    report.note("Ruffle's files are not beside vaz2swf (" + fromDir +
+                "): the page loads Ruffle from the internet");
+    return false;
+  }
+  // Copied under another name first: a copy cut short must not pass for a
+  // complete folder that later runs would leave alone.
+  const fs::path target(toDir);
+  const fs::path partial =
+      target.parent_path() / (target.filename().string() + ".part-" + std::to_string(getpid()));
+  fs::remove_all(partial, error);
+  fs::copy(fromDir, partial, fs::copy_options::recursive, error);
+  if (!error) fs::rename(partial, target, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    TWarnErrorLog::getInstance().addWarnError(
+        0, "packageMovie", "Ruffle-Dateien nicht kopiert nach " + toDir + ": " + error.message());
+    report.note("Ruffle's files could not be copied to " + toDir + " (" + error.message() +
+                "): the page loads Ruffle from the internet");
+    return false;
+  }
+  return true;
 }
 
 void removeTemporaryFiles(const std::string& swfFile) {

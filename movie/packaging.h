@@ -31,11 +31,19 @@ std::string fillHtmlTemplate(std::string text, const std::string& fileName,
                              const std::string& width, const std::string& height);
 
 // The packaging step by the settings' Format ("EXE", "HTML", anything else
-// leaves the SWF alone). programDir holds "SAFlashPlayer.exe" and
-// "HTML-Template.html" and ends with a separator. For "EXE" the SWF is deleted
+// leaves the SWF alone). programDir holds "SAFlashPlayer.exe",
+// "HTML-Template.html" and the folder "ruffle" and ends with a separator. A
+// page once written gets Ruffle's files beside it (copyRuffle). For "EXE" the SWF is deleted
 // once the projector is built; a failing projector propagates and keeps it.
 void packageMovie(const std::string& swfFile, const std::string& format,
                   const std::string& programDir);
+
+// Copies the folder fromDir (Ruffle's self-hosted files, with ruffle.js) to
+// toDir, so that the page beside it plays without a network. Nothing happens
+// when something named toDir exists already. Without ruffle.js in fromDir,
+// or when the copy fails (logged), the report gets a note, nothing is left
+// at toDir, and the result is false.
+bool copyRuffle(const std::string& fromDir, const std::string& toDir);
 
 // Removes the directory "vaz_img_vaz" (with all its content) and the file
 // "ausgabe.bmp" from the directory of swfFile. Failures are ignored.

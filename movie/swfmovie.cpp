@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <filesystem>
 
 #include "app/mainform.h"
 #include "builder/movie.h"
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "elements/element.h"
 #include "elements/flashscript.h"
@@ -39,6 +41,11 @@ TMemoryStream& engineStream() {
   static TMemoryStream stream(kEngineMovie, kEngineMovieSize);
   stream.Seek(0);
   return stream;
+}
+
+// The element's name in the conversion report.
+std::string kindOf(const TSwfElement& element) {
+  return element.getElementType().empty() ? "element" : element.getElementType();
 }
 
 // Settings booleans read the platform's way; anything unreadable is false.
@@ -130,6 +137,7 @@ TSwfElement* TSwfMovie::addObject(uint16_t frame, uint16_t duration, bool longLi
     }
   } catch (...) {
     trace(source, "!!!! Objekt einfügen nicht möglich !!!!");
+    TConversionReport::getInstance().elementSkipped(kindOf(*raw), "outside the time line");
     if (element) strays_.push_back(std::move(element));
   }
   return raw;
@@ -187,15 +195,21 @@ void TSwfMovie::writeFrames() {
     auto& entry = objects_[i];
     for (size_t k = entry.size(); k-- > 0;) {
       try {
-        if (entry[k]->needsMake()) entry[k]->makeandpplace(*movie_, this);
+        if (entry[k]->needsMake()) {
+          entry[k]->makeandpplace(*movie_, this);
+          TConversionReport::getInstance().elementMade(kindOf(*entry[k]));
+        }
       } catch (const std::exception& e) {
         // The element is missing from the movie; the others are made.
         TWarnErrorLog::getInstance().addWarnError(
             1, "TSwfMovie.writeFrames",
             "Element " + entry[k]->getFullName() + " nicht erstellt: " + e.what());
+        TConversionReport::getInstance().elementSkipped(kindOf(*entry[k]),
+                                                        std::string("failed: ") + e.what());
       } catch (...) {
         TWarnErrorLog::getInstance().addWarnError(
             1, "TSwfMovie.writeFrames", "Element " + entry[k]->getFullName() + " nicht erstellt");
+        TConversionReport::getInstance().elementSkipped(kindOf(*entry[k]), "failed");
       }
     }
     if (i < labels_.size()) movie_->FrameLabel = labels_[i];
@@ -212,6 +226,11 @@ void TSwfMovie::complete() {
   const TNonParsedInfo& info = TNonParsedInfo::getInstance();
   const std::string swfFile = info.getValue("SwfFile");
   movie_->SaveToFile(swfFile);
+  TConversionReport& report = TConversionReport::getInstance();
+  report.setFrames(objects_.size());
+  std::error_code error;
+  const auto bytes = std::filesystem::file_size(swfFile, error);
+  report.movieSaved(swfFile, error ? 0 : static_cast<uint64_t>(bytes));
   packageMovie(swfFile, info.getValue("Format"), TMainForm::getInstance().programDirectory());
   removeTemporaryFiles(swfFile);
 }

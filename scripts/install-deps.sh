@@ -26,3 +26,9 @@ fi
 if [ -f "$here/tests/play/package.json" ]; then
   (cd "$here/tests/play" && { [ -d node_modules ] && npm ls --silent >/dev/null 2>&1 || npm install --no-audit --no-fund --silent; })
 fi
+
+# Ruffle's self-hosted files: the build puts them beside the program, and every
+# HTML page the program writes gets a copy, so the page plays offline.
+if [ -f "$here/resources/ruffle/package.json" ]; then
+  (cd "$here/resources/ruffle" && { [ -f node_modules/@ruffle-rs/ruffle/ruffle.js ] || npm install --no-audit --no-fund --silent --no-package-lock; })
+fi

@@ -220,8 +220,9 @@ const cases = {
     }
   },
 
-  // The HTML page plays the movie with a local Ruffle, and never reaches the
-  // network for it; without the local copy it tries the public one.
+  // The HTML page comes with Ruffle's files in "ruffle" beside it and plays
+  // with the network off; a program without them leaves no such folder and
+  // the page tries the public Ruffle; a folder of the user's own is kept.
   async html(check) {
     const dir = copyExample("constraints", join(work, "html"));
     const run = convert(opt.vaz2swf, join(dir, "constraints.vaz"), "constraints", "h");
@@ -231,20 +232,38 @@ const cases = {
     const html = readFileSync(page, "latin1");
     check.ok(!/__(TITLE|FILENAME|WIDTH|HEIGHT)__/.test(html), "placeholders left in the page");
     check.ok(html.includes('data-movie="constraints.swf"') && html.includes("width: 1024px; height: 768px"), "movie name and board size in the page");
+    check.ok(existsSync(join(dirname(opt.vaz2swf), "ruffle", "ruffle.js")), "Ruffle's files are not beside vaz2swf (scripts/install-deps.sh installs them, the build copies them)");
+    check.ok(existsSync(join(dir, "ruffle", "ruffle.js")), "no ruffle/ruffle.js beside the page");
 
-    const ruffle = join(playDir, "node_modules", "@ruffle-rs", "ruffle");
-    const withLocal = await playPage(dir, "constraints.html", { ruffle });
-    check.eq(withLocal.outside, [], "requests outside the machine");
-    check.ok(withLocal.playing, `the page's player did not start: ${withLocal.problem}`);
-    if (withLocal.playing) {
-      check.colour(withLocal.pixels[0], [30, 80, 220], "page: HSlider at (90, 90)");
-      check.colour(withLocal.pixels[1], [255, 255, 255], "page: background at (20, 20)");
+    const offline = await playPage(dir, "constraints.html", { ruffle: "beside" });
+    check.eq(offline.outside, [], "requests outside the machine");
+    check.ok(offline.playing, `the page's player did not start: ${offline.problem}`);
+    if (offline.playing) {
+      check.colour(offline.pixels[0], [30, 80, 220], "page: HSlider at (90, 90)");
+      check.colour(offline.pixels[1], [255, 255, 255], "page: background at (20, 20)");
     }
-    check.eq(withLocal.errors, [], "page errors");
+    check.eq(offline.errors, [], "page errors");
 
-    const withoutLocal = await playPage(dir, "constraints.html", { ruffle: null });
+    // The same program elsewhere, without Ruffle beside it.
+    const bin = join(work, "html-bin");
+    mkdirSync(bin, { recursive: true });
+    const program = join(bin, "vaz2swf");
+    copyFileSync(opt.vaz2swf, program);
+    spawnSync("chmod", ["+x", program]);
+    copyFileSync(join(dirname(opt.vaz2swf), "HTML-Template.html"), join(bin, "HTML-Template.html"));
+    const bare = copyExample("constraints", join(work, "html-bare"));
+    const bareRun = convert(program, join(bare, "constraints.vaz"), "constraints", "h");
+    check.eq(bareRun.status, 0, `converter exit without Ruffle beside it (${bareRun.stderr.trim()})`);
+    check.ok(!existsSync(join(bare, "ruffle")), "a ruffle folder appeared without Ruffle beside the program");
+    const withoutLocal = await playPage(bare, "constraints.html", { ruffle: null });
     check.ok(withoutLocal.outside.some((u) => u.startsWith("https://unpkg.com/@ruffle-rs/ruffle")), `no fall-back to the public Ruffle: ${withoutLocal.outside}`);
     check.ok(/Ruffle could not be loaded/.test(withoutLocal.problem), `no message without Ruffle: "${withoutLocal.problem}"`);
+
+    // A folder "ruffle" of the user's own stays as it is.
+    writeFileSync(join(bare, "ruffle"), "mine");
+    const again = convert(opt.vaz2swf, join(bare, "constraints.vaz"), "constraints", "h");
+    check.eq(again.status, 0, "converter exit with a ruffle of the user's own");
+    check.eq(readFileSync(join(bare, "ruffle"), "latin1"), "mine", "the user's ruffle");
   },
 
   // Projector: the user's player (a stand-in here) + movie + mark + size.
@@ -406,14 +425,16 @@ const cases = {
 
 const MIME = { ".html": "text/html; charset=latin1", ".js": "text/javascript", ".wasm": "application/wasm", ".swf": "application/x-shockwave-flash", ".map": "application/json" };
 
-// Serves dir (and ruffle/ from the given folder, when given) on loopback;
-// opens the page; blocks and records every request that leaves the machine.
+// Serves dir on loopback, with ruffle/ from the given folder, from dir itself
+// ("beside") or not at all (null); opens the page with every name but the
+// loopback address unresolvable, and blocks and records every request that
+// would leave the machine.
 async function playPage(dir, name, { ruffle }) {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
     let base = dir;
     let rel = path.slice(1);
-    if (rel.startsWith("ruffle/")) {
+    if (rel.startsWith("ruffle/") && ruffle !== "beside") {
       if (!ruffle) { res.writeHead(404); res.end(); return; }
       base = ruffle;
       rel = rel.slice("ruffle/".length);
@@ -426,7 +447,7 @@ async function playPage(dir, name, { ruffle }) {
   await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
   const port = server.address().port;
   const { chromium } = createRequire(join(playDir, "package.json"))("playwright-core");
-  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update"] });
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"] });
   const result = { playing: false, pixels: [], outside: [], errors: [], problem: "" };
   try {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 });

@@ -1,6 +1,7 @@
 #include "movie/packaging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report.h"
 #include "common/settings.h"
 #include "swf/errors.h"
 
@@ -149,6 +151,53 @@ TEST_F(PackagingTest, CleanUpRemovesALinkButNotWhatItPointsTo) {
   removeTemporaryFiles(path("a.swf"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "vaz_img_vaz")));
   EXPECT_TRUE(fs::exists(path("elsewhere/keep.png")));
+}
+
+// The page plays offline: Ruffle's files from beside the program go beside
+// the page, unless a "ruffle" of the user's own is there already.
+TEST_F(PackagingTest, HtmlPageGetsRuffleBesideIt) {
+  fs::create_directories(dir_ / "bin" / "ruffle");
+  write(path("bin/HTML-Template.html"), "__FILENAME__");
+  write(path("bin/ruffle/ruffle.js"), "js");
+  write(path("bin/ruffle/core.wasm"), "wasm");
+  fs::create_directories(dir_ / "out");
+  write(path("out/show.swf"), "CWS");
+  packageMovie(path("out/show.swf"), "HTML", path("bin/"));
+  EXPECT_EQ(read(path("out/show.html")), "show.swf");
+  EXPECT_EQ(read(path("out/ruffle/ruffle.js")), "js");
+  EXPECT_EQ(read(path("out/ruffle/core.wasm")), "wasm");
+
+  // Kept as it is, also a file or a dangling link of that name.
+  write(path("out/ruffle/ruffle.js"), "the user's own");
+  EXPECT_TRUE(copyRuffle(path("bin/ruffle"), path("out/ruffle")));
+  EXPECT_EQ(read(path("out/ruffle/ruffle.js")), "the user's own");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "out" / "link");
+  EXPECT_TRUE(copyRuffle(path("bin/ruffle"), path("out/link")));
+  EXPECT_FALSE(fs::exists(path("out/link")));
+  // SWF and EXE outputs need no player files.
+  fs::create_directories(dir_ / "swf");
+  write(path("swf/a.swf"), "CWS");
+  packageMovie(path("swf/a.swf"), "SWF", path("bin/"));
+  EXPECT_FALSE(fs::exists(path("swf/ruffle")));
+}
+
+TEST_F(PackagingTest, RuffleMissingOrNotCopiableLeavesNothingBehind) {
+  TConversionReport::getInstance().clear();
+  fs::create_directories(dir_ / "out");
+  EXPECT_FALSE(copyRuffle(path("bin/ruffle"), path("out/ruffle")));
+  EXPECT_FALSE(fs::exists(path("out/ruffle")));
+
+  // A copy that fails half way (a pipe cannot be copied) leaves no folder
+  // that a later run would take for complete.
+  fs::create_directories(dir_ / "bin" / "ruffle");
+  write(path("bin/ruffle/ruffle.js"), "js");
+  ASSERT_EQ(mkfifo(path("bin/ruffle/zz-pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(copyRuffle(path("bin/ruffle"), path("out/ruffle")));
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+  const std::string json = TConversionReport::getInstance().toJson();
+  EXPECT_NE(json.find("Ruffle's files are not beside vaz2swf"), std::string::npos) << json;
+  EXPECT_NE(json.find("could not be copied to " + path("out/ruffle")), std::string::npos) << json;
+  TConversionReport::getInstance().clear();
 }
 
 }  // namespace
