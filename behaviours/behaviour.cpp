@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "behaviours/constraints.h"
+#include "behaviours/switches.h"
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "common/log.h"
@@ -41,10 +42,10 @@ const std::vector<TTypeEntry>& typeTable() {
       {"container", makerOf<TBevGroup>()},
       {"bulldozer", makerOf<TBevPush>()},
       {"nogo", makerOf<TBevWall>()},
-      {"ON_OFFswitcher", {}},
-      {"RADIOswitcher", {}},
-      {"CYCLEswitcher", {}},
-      {"SEQUENCEswitcher", {}},
+      {"ON_OFFswitcher", makerOf<TBevOnOff>()},
+      {"RADIOswitcher", makerOf<TBevRadio>()},
+      {"CYCLEswitcher", makerOf<TBevCyclic>()},
+      {"SEQUENCEswitcher", makerOf<TBevSequence>()},
       {"usercontains", makerOf<TBevContainEvent>()},
       {"arrange", {}},
   };
