@@ -281,6 +281,12 @@ const cases = {
           // right of the piece's centre, between its two circles).
           await movie.mouse.drag([homes[0] + 25, 340], [homes[0] + 25, 520], { steps: 6 });
           for (const x of homes.slice(1)) check.colour(await movie.pixel(x + 12, 340), pieces[homes.indexOf(x)].rgb, `${checkType}: no mark at ${x} after a piece moved`, 30);
+          // Marks shown on the next slide would float over nothing: they go with their slide.
+          await movie.mouse.click(930, 705);
+          await movie.waitFrames(2);
+          await movie.keyboard.press("Enter");
+          await movie.waitFrames(2);
+          for (const x of homes.slice(1)) check.colour(await movie.pixel(x + 12, 340), WHITE, `${checkType}: no mark at ${x} on the next slide`, 10);
         }
         await noPlayErrors(check, movie);
       } finally {

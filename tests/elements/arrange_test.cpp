@@ -176,7 +176,9 @@ TEST_F(ArrangeElementTest, FailurePaths) {
     EXPECT_TRUE(logHas(c.logged)) << TWarnErrorLog::getInstance().getLogText();
     EXPECT_NE(placementNamed(*movie_, "true_S1P1"), nullptr) << c.logged;
     const TFlashPlaceObject* check = placementNamed(*movie_, "S1Check");
-    if (check) EXPECT_EQ(check->PlaceTag->HasClipActions, c.initWritten) << c.logged;
+    if (check) {
+      EXPECT_EQ(check->PlaceTag->HasClipActions, c.initWritten) << c.logged;
+    }
   }
 }
 
