@@ -121,18 +121,21 @@ void TSwfArrangeElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) 
     if (!element) continue;
     if (sameText(name, arrange_->getSolveElement())) continue;
     if (sameText(name, arrange_->getCheckElement())) {
+      if (!element->getPlacement()) {
+        // A check element of a later frame is not made yet: it has no scripts to carry.
+        logArrange("Prüfelement " + element->getFullName() + " der Anordnung " + self +
+                   " ist noch nicht erzeugt: keine Prüfung, keine Initialisierung");
+        continue;
+      }
       if (element->getButton()) {
         scripts.addCheckScript(*element->getButton(), self);
       } else {
         logArrange("Prüfelement " + element->getFullName() + " der Anordnung " + self +
-                   " ist kein Button: keine Pruefung");
+                   " ist kein Button: keine Prüfung");
       }
       if (pieces_.empty()) {
         logArrange("Anordnung " + self + ": keine Teile vor dem Prüfelement " + element->getFullName() +
                    ", keine Initialisierung");
-      } else if (!element->getPlacement()) {
-        logArrange("Prüfelement " + element->getFullName() + " der Anordnung " + self +
-                   " ist noch nicht erzeugt: keine Initialisierung");
       } else {
         scripts.addArrangeInit(element->getPlacement()->OnLoad(), arrange_->getArrangement(), self, pieces_);
       }

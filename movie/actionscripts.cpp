@@ -9,7 +9,9 @@
 
 namespace {
 
-// The values of one push, collected in order.
+// The values of one push, collected in order. Pool references take the 8-bit
+// form up to index 255 and the 16-bit one above, so a move step of any
+// number of pieces addresses its whole pool.
 class TPush {
  public:
   TPush& pool(uint16_t k) {
@@ -109,8 +111,6 @@ TSwfActionScripts& TSwfActionScripts::getInstance() {
   static TSwfActionScripts instance;
   return instance;
 }
-
-void TSwfActionScripts::pushPool(TFlashActionScript& script, uint16_t index) { TPush().pool(index).to(script); }
 
 void TSwfActionScripts::addKeyNavigation(TFlashPlaceObject& placement) {
   TFlashActionScript& script = placement.OnKeyDown();

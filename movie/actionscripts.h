@@ -43,10 +43,6 @@ class TSwfActionScripts {
   // piece's false_ and true_ mark.
   void addHidePicsFunction(TFlashPlaceObject& placement, const std::vector<std::string>& pieces);
 
-  // A constant-pool reference: the 8-bit form up to index 255, the 16-bit
-  // one above, so pools of any size can be addressed.
-  static void pushPool(TFlashActionScript& script, uint16_t index);
-
  private:
   TSwfActionScripts() = default;
   void addMoveStep(TFlashActionScript& script, const std::vector<std::string>& pieces);
