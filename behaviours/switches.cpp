@@ -157,9 +157,15 @@ void TBevOnOff::make(const std::string& elementName, uint8_t /*order*/, const st
         writeGet(script, 11);
         writeMethodCall(script, 1, 0, 12);  // B.setMaster(M)
       },
-      [](TFlashActionScript& script) {
+      [this, &elementName](TFlashActionScript& script) {
         writeGet(script, 13);
         writeMethodCall(script, 1, 0, 14);  // B.addElem(E)
+        // The master's own script names it again: a master on a later frame
+        // than the first member was undefined when the switch was created.
+        if (!master_.empty() && elementName == master_) {
+          writeGet(script, 11);
+          writeMethodCall(script, 1, 0, 12);  // B.setMaster(M)
+        }
       });
 }
 

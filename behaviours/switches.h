@@ -73,7 +73,9 @@ class TBevSwitch : public TBehaviour {
 };
 
 // var B = new OnOffSwitch(T, inverse) once, with its effect and
-// B.setMaster(M); per element B.addElem(E).
+// B.setMaster(M); per element B.addElem(E); the master's own script then
+// calls B.setMaster(M) again, so a master that appears after the switch was
+// created still becomes its master.
 class TBevOnOff : public TBevSwitch {
  public:
   void make(const std::string& elementName, uint8_t order, const std::string& value,

@@ -88,6 +88,20 @@ TEST_F(SwitchScripts, OnOffCreatesOnceWithEffectAndMaster) {
   EXPECT_EQ(decode(movie_), expected);
 }
 
+TEST_F(SwitchScripts, OnOffMasterNamesItselfAgain) {
+  TBevOnOff sw;
+  sw.setMaster("S2Master");
+  sw.make("S2Master", 0, "", movie_);
+  const Listing lines = decode(movie_);
+  ASSERT_GE(lines.size(), 14u);
+  // ... label 1:, B.addElem(M), then B.setMaster(M) outside the creation guard.
+  EXPECT_EQ(Listing(lines.end() - 14, lines.end()),
+            (Listing{"Push constant:13", "GetVariable", "Push 1 constant:0", "GetVariable", "Push constant:14",
+                     "CallMethod", "Pop", "Push constant:11", "GetVariable", "Push 1 constant:0", "GetVariable",
+                     "Push constant:12", "CallMethod", "Pop"}));
+  EXPECT_EQ(lines[lines.size() - 15], "label 1:");
+}
+
 TEST_F(SwitchScripts, RadioCyclicSequenceAddMembersWithTheirOrder) {
   struct Case {
     std::function<std::unique_ptr<TBevSwitch>()> make;

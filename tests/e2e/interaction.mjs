@@ -220,6 +220,43 @@ const cases = {
     }
   },
 
+  // An on/off master that appears one slide after its member: from then on
+  // a click on it switches both.
+  async lateMaster(check) {
+    const GREY = [128, 128, 128], RED = [230, 0, 0];
+    const doc = `<?xml version="1.0" encoding="UTF-8"?><dedaCourse>
+<Settings key="boardWidth" value="1024"/><Settings key="boardHeight" value="768"/><Settings key="frameRate" value="12"/>
+<Settings key="boardRed" value="255"/><Settings key="boardGreen" value="255"/><Settings key="boardBlue" value="255"/>
+<TimeLine/>
+<Layer name="Long" level="0" visible="YES"><Slide duration="2"><SlideName>S</SlideName>${shape("A", 100, 100, 80, 80, GREY)}</Slide></Layer>
+<Layer name="Late" level="1" visible="YES"><Slide duration="1"><SlideName>S1</SlideName></Slide>
+<Slide duration="1"><SlideName>T</SlideName>${shape("M", 400, 100, 80, 80, GREY)}</Slide></Layer>
+<Behaviour type="ON_OFFswitcher"><BevElement name="M" slide="T" order="0"/><BevElement name="A" slide="S" order="1"/>
+<BevSetting name="useColor">true</BevSetting><BevSetting name="onRed">230</BevSetting></Behaviour>
+</dedaCourse>`;
+    const run = convert(writeDocument("latemaster", doc), "latemaster");
+    if (!check.converted(run)) return;
+    const movie = await openMovie(run.swf, { startFrames: 3 });
+    try {
+      const looks = async (a, m, what) => {
+        check.colour(await movie.pixel(140, 140), a, `A ${what}`);
+        check.colour(await movie.pixel(440, 140), m, `M ${what}`);
+      };
+      await movie.keyboard.press("Enter");
+      await movie.waitFrames(2);
+      await looks(GREY, GREY, "when the master appears");
+      await movie.mouse.click(440, 140);
+      await movie.waitFrames(1);
+      await looks(RED, RED, "after clicking the master");
+      await movie.mouse.click(140, 140);
+      await movie.waitFrames(1);
+      await looks(GREY, RED, "after clicking A");
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
   // Three pieces: shuffled on entry, dragged into order; with a button as
   // check element the marks show right and wrong and go when a piece moves.
   async arrange(check) {
