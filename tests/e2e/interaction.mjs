@@ -332,24 +332,25 @@ const cases = {
     }
   },
 
-  // Sixty pieces: the move step addresses its pool beyond 255; the exercise
-  // plays without script errors and moves the pieces.
+  // Sixty pieces: the move step addresses its pool beyond index 255 (pieces
+  // from the 51st on). Every piece lands on a place of another and every
+  // place holds one piece, with no script errors.
   async arrange60(check) {
     const pieces = [];
-    for (let i = 0; i < 60; i++) pieces.push({ name: `P${i + 1}`, x: 10 + 16 * i, y: 300, w: 14, h: 40, rgb: [200, (i * 4) % 256, 40] });
+    const rgb = (i) => [(i * 53) % 256, (i * 97) % 256, (i * 29 + 60) % 256];
+    for (let i = 0; i < 60; i++) pieces.push({ name: `P${i + 1}`, x: 10 + 16 * i, y: 300, w: 14, h: 40, rgb: rgb(i) });
     const run = convert(writeDocument("arrange60", arrangeDocument(pieces, "AdvancedGraphic")), "arrange60");
     if (!check.converted(run)) return;
     const movie = await openMovie(run.swf, { startFrames: 3 });
     try {
-      const before = [];
-      for (let i = 0; i < 60; i += 6) before.push(await movie.pixel(17 + 16 * i, 320));
-      await movie.waitFrames(40);
-      let moved = 0;
-      for (let i = 0, k = 0; i < 60; i += 6, k++) {
-        const now = await movie.pixel(17 + 16 * i, 320);
-        if (now.some((c, j) => Math.abs(c - before[k][j]) > 6)) moved++;
+      await movie.waitFrames(45);
+      const landed = [];
+      for (let i = 0; i < 60; i++) {
+        const c = await movie.pixel(17 + 16 * i, 320);
+        landed.push(pieces.findIndex((p) => p.rgb.every((v, j) => Math.abs(v - c[j]) <= 12)));
       }
-      check.ok(moved > 0, "some pieces stand elsewhere after the shuffle");
+      check.eq([...landed].sort((a, b) => a - b), pieces.map((_, i) => i), "each place holds one piece after the shuffle");
+      check.ok(landed.slice(50).some((k, i) => k !== 50 + i), `pieces beyond the 50th move (${landed.slice(50)})`);
       await noPlayErrors(check, movie);
     } finally {
       await movie.close();
