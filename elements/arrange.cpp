@@ -40,10 +40,16 @@ void TSwfMainNaviElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline)
   TSwfElement::makeandpplace(movie, timeline);
   registerAndPlace(movie);
   movie.FrameActions().Stop();
+  // The first navigation element of frame 1 (the time line's own) carries
+  // the key script; any other would make one key press move two slides.
   keyNavigation_ = true;
   if (timeline && timeline->frameCount() > 0) {
     for (TSwfElement* other : timeline->frameElements(0)) {
-      if (other != this && dynamic_cast<TSwfMainNaviElement*>(other)) keyNavigation_ = false;
+      if (other == this) break;
+      if (dynamic_cast<TSwfMainNaviElement*>(other)) {
+        keyNavigation_ = false;
+        break;
+      }
     }
   }
   if (keyNavigation_) TSwfActionScripts::getInstance().addKeyNavigation(*placement_);

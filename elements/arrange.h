@@ -30,8 +30,8 @@ class TSwfMainNaviElement : public TSwfElement {
  public:
   // Sprite, Stop in the frame being built, the key script on the placement.
   // A further navigation element (a "MainNavi" record) adds no second key
-  // script when the time line already has one in frame 1, so a key never
-  // moves two slides.
+  // script when an earlier one is in frame 1 (the time line's own), so a key
+  // never moves two slides.
   void makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) override;
   void removeFromMovie(TFlashMovie& movie) override;
 

@@ -191,6 +191,8 @@ TEST(MainNaviElementTest, StopsFrameOneAndNavigatesOnce) {
       timeline.addObject(0, 0, true, std::make_unique<TSwfMainNaviElement>()));
   auto* record = static_cast<TSwfMainNaviElement*>(
       timeline.addObject(2, 1, false, std::make_unique<TSwfMainNaviElement>()));
+  auto* sameFrame = static_cast<TSwfMainNaviElement*>(
+      timeline.addObject(1, 1, false, std::make_unique<TSwfMainNaviElement>()));
   first->makeandpplace(movie, &timeline);
   TFlashActionScript& frame = movie.FrameActions();
   ASSERT_GT(frame.Count(), 0u);
@@ -200,7 +202,10 @@ TEST(MainNaviElementTest, StopsFrameOneAndNavigatesOnce) {
   EXPECT_EQ(poolOf(first->getPlacement()->OnKeyDown())[4], "showNextSlide");
   EXPECT_EQ(first->getSprite()->FrameCount(), 1);
 
-  // A "MainNavi" record adds no second key script beside the first one's.
+  // "MainNavi" records add no second key script beside the time line's own,
+  // in frame 1 as in a later frame.
+  sameFrame->makeandpplace(movie, &timeline);
+  EXPECT_FALSE(sameFrame->writesKeyNavigation());
   movie.ShowFrame();
   record->makeandpplace(movie, &timeline);
   EXPECT_FALSE(record->writesKeyNavigation());
