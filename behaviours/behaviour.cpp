@@ -8,6 +8,7 @@
 
 #include "behaviours/actions.h"
 #include "behaviours/constraints.h"
+#include "behaviours/switches.h"
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "common/log.h"
@@ -42,10 +43,10 @@ const std::vector<TTypeEntry>& typeTable() {
       {"container", makerOf<TBevGroup>()},
       {"bulldozer", makerOf<TBevPush>()},
       {"nogo", makerOf<TBevWall>()},
-      {"ON_OFFswitcher", {}},
-      {"RADIOswitcher", {}},
-      {"CYCLEswitcher", {}},
-      {"SEQUENCEswitcher", {}},
+      {"ON_OFFswitcher", makerOf<TBevOnOff>()},
+      {"RADIOswitcher", makerOf<TBevRadio>()},
+      {"CYCLEswitcher", makerOf<TBevCyclic>()},
+      {"SEQUENCEswitcher", makerOf<TBevSequence>()},
       {"usercontains", makerOf<TBevContainEvent>()},
       {"arrange", makerOf<TBevArrangeTask>()},
   };

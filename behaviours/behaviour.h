@@ -111,8 +111,7 @@ class TBevProperty {
 class TBehaviourFactory {
  public:
   // A new behaviour of the type's class, numbered from the counter; null
-  // for a type that is not in the table and for the types whose classes do
-  // not exist yet (the switches and the arrange task): then no number is used.
+  // for a type that is not in the table: then no number is used.
   static std::unique_ptr<TBehaviour> create(const std::string& type);
   // Whether the type is one of the table's eleven names.
   static bool isKnownType(const std::string& type);

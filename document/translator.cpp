@@ -11,6 +11,7 @@
 #include "common/report.h"
 #include "common/settings.h"
 #include "document/executors.h"
+#include "elements/arrange.h"
 #include "elements/element.h"
 #include "elements/graphic.h"
 #include "movie/swfmovie.h"
@@ -68,11 +69,13 @@ TBehaviour* currentBehaviour() {
 }  // namespace
 
 std::unique_ptr<TSwfElement> TVazToSWFHelper::createElement(const std::string& elementType) {
-  // Image, Text, AdvancedImage, Button, MainNavi, Arrange, XText and Editor
-  // name classes that are not part of the converter yet: no element.
+  // Image, Text, AdvancedImage, Button, XText and Editor name classes that
+  // are not part of the converter yet: no element.
   if (sameText(elementType, "AdvancedGraphic") || sameText(elementType, "Shape")) {
     return std::make_unique<TSwfAdvancedGraphicElement>();
   }
+  if (sameText(elementType, "MainNavi")) return std::make_unique<TSwfMainNaviElement>();
+  if (sameText(elementType, "Arrange")) return std::make_unique<TSwfArrangeElement>();
   return nullptr;
 }
 

@@ -83,12 +83,40 @@ class ArrangeTask {
     }
     for (i = 0; i < list.length; i++) {
       var p = list[i];
+      ArrangeTask.makePiece(p);
       var way:Number = (places[perm[i]] - places[i]) / ArrangeTask.STEPS;
       _root["xdiv" + p._name] = horizontal ? way : 0;
       _root["ydiv" + p._name] = horizontal ? 0 : way;
       BehaviourEngine.log("mix " + p._name + " " + BehaviourEngine.round(places[perm[i]]));
     }
     ArrangeTask.startArrangement(ArrangeTask.START_TRIES);
+  }
+
+  // A piece can be dragged, and moving it after a check hides the marks
+  // again (the arrangement clips' hidePics).
+  static var markHider:Object;
+
+  static function makePiece(p):Void {
+    if (typeof(p.setMovable) != "function") return;
+    if (!p.isMovable()) p.setMovable(true);
+    if (ArrangeTask.markHider == undefined) {
+      ArrangeTask.markHider = new Object();
+      ArrangeTask.markHider.handleEvent = function(e, event:String):Void {
+        ArrangeTask.hideMarks(e);
+      };
+    }
+    p.listen(ArrangeTask.markHider, Listener.DRAGGED);
+  }
+
+  static function hideMarks(p):Void {
+    var t = _root["true_" + p._name];
+    var f = _root["false_" + p._name];
+    if (!(BehaviourEngine.alive(t) && t._visible) && !(BehaviourEngine.alive(f) && f._visible)) return;
+    for (var k in _root) {
+      var c = _root[k];
+      if (typeof(c) == "movieclip" && typeof(c.hidePics) == "function") c.hidePics();
+    }
+    BehaviourEngine.log("hide marks " + p._name);
   }
 
   // The arrangement clip is the _root clip that defines hidePics. Its load

@@ -41,10 +41,17 @@ class Element extends MovieClip {
 
   function isMovable():Boolean { return this.movable == true; }
 
+  // The element's own opacity. The switch code of an element runs before its
+  // own set-up, so while a switch effect shows it "on" the opacity is only
+  // remembered for the "off" state.
+  var ownAlpha:Number;
+  var switchAlphaOn:Boolean;
+
   function setAlpha(p:Number):Void {
     this.setupElement();
     if (p == undefined || isNaN(p)) return;
-    this._alpha = p;
+    this.ownAlpha = p;
+    if (this.switchAlphaOn != true) this._alpha = p;
     BehaviourEngine.log("alpha " + this._name + " " + p);
   }
 

@@ -15,9 +15,27 @@ class SubElement extends MovieClip {
     return v > 255 ? 255 : v;
   }
 
-  function setRed(v:Number):Void { this.red = SubElement.channel(v); }
-  function setGreen(v:Number):Void { this.green = SubElement.channel(v); }
-  function setBlue(v:Number):Void { this.blue = SubElement.channel(v); }
+  // The colour the converter told (the clip's own look). A switch effect may
+  // show another colour already, as the switch code runs before the set-up:
+  // then the told colour is only remembered for the "off" state.
+  var own:Object;
+  var switchColourOn:Boolean;
+
+  function tell(channel:String, v:Number):Void {
+    if (this.own == undefined) this.own = new Object();
+    this.own[channel] = SubElement.channel(v);
+    if (this.switchColourOn != true) this[channel] = this.own[channel];
+  }
+
+  function setRed(v:Number):Void { this.tell("red", v); }
+  function setGreen(v:Number):Void { this.tell("green", v); }
+  function setBlue(v:Number):Void { this.tell("blue", v); }
+
+  // The told colour, or undefined when the converter told none.
+  function getOwnColour():Object {
+    if (this.own == undefined || this.own.red == undefined) return undefined;
+    return { r: this.own.red, g: SubElement.channel(this.own.green), b: SubElement.channel(this.own.blue) };
+  }
 
   function getColour():Object {
     return { r: SubElement.channel(this.red), g: SubElement.channel(this.green), b: SubElement.channel(this.blue) };

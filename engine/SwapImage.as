@@ -10,14 +10,24 @@ class SwapImage extends SwitchEffect {
     this.path = path;
   }
 
+  // An element never switched on is left alone; the colour channels change,
+  // the element's opacity stays.
   function apply(e, on:Boolean):Void {
     if (!BehaviourEngine.alive(e)) return;
+    if (!on && e.switchImageOn != true) return;
+    e.switchImageOn = on;
     if (e._totalframes > 1) {
       e.gotoAndStop(on ? 2 : 1);
       return;
     }
     var c:Color = new Color(e);
-    if (on) c.setTransform({ ra: 50, rb: 128, ga: 50, gb: 128, ba: 50, bb: 128, aa: 100, ab: 0 });
-    else c.setTransform({ ra: 100, rb: 0, ga: 100, gb: 0, ba: 100, bb: 0, aa: 100, ab: 0 });
+    var t:Object = c.getTransform();
+    t.ra = on ? 50 : 100;
+    t.ga = t.ra;
+    t.ba = t.ra;
+    t.rb = on ? 128 : 0;
+    t.gb = t.rb;
+    t.bb = t.rb;
+    c.setTransform(t);
   }
 }

@@ -56,7 +56,6 @@ TEST_F(BehaviourModel, NamesCountUpWhateverTheClass) {
 
   // Types that make nothing use no number.
   EXPECT_EQ(TBehaviourFactory::create("teleport"), nullptr);
-  EXPECT_EQ(TBehaviourFactory::create("RADIOswitcher"), nullptr);
   EXPECT_EQ(TBehaviourFactory::create("sync")->getName(), "bev_3");
 }
 
@@ -86,11 +85,7 @@ TEST_F(BehaviourModel, TypeTableIgnoresCase) {
     EXPECT_TRUE(c.isExpectedClass(b.get())) << c.type;
     EXPECT_TRUE(TBehaviourFactory::isKnownType(c.type));
   }
-  // Known names whose classes come later, and names that are no type at all.
-  for (const char* later : {"on_offswitcher", "RADIOswitcher", "CYCLEswitcher", "SequenceSwitcher"}) {
-    EXPECT_TRUE(TBehaviourFactory::isKnownType(later)) << later;
-    EXPECT_EQ(TBehaviourFactory::create(later), nullptr) << later;
-  }
+  // The switch kinds are covered with their own tests; names that are no type at all.
   for (const char* unknown : {"", " sync", "sync ", "drag", "Restriction"}) {
     EXPECT_FALSE(TBehaviourFactory::isKnownType(unknown)) << '"' << unknown << '"';
     EXPECT_EQ(TBehaviourFactory::create(unknown), nullptr);

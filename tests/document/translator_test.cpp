@@ -16,6 +16,7 @@
 #include "document/dom.h"
 #include "document/executors.h"
 #include "document/parser.h"
+#include "elements/arrange.h"
 #include "elements/element.h"
 #include "movie/swfmovie.h"
 
@@ -92,9 +93,12 @@ class TranslatorTest : public ::testing::Test {
     const Strings lines = log();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
+  // The document's elements; the navigation element the time line brings is left out.
   static Strings names(size_t frame) {
     Strings out;
-    for (TSwfElement* e : TSwfMovie::getInstance().frameElements(frame)) out.push_back(e->getFullName());
+    for (TSwfElement* e : TSwfMovie::getInstance().frameElements(frame)) {
+      if (!dynamic_cast<TSwfMainNaviElement*>(e)) out.push_back(e->getFullName());
+    }
     return out;
   }
   static Strings removals(size_t frame) {
@@ -261,10 +265,17 @@ TEST_F(TranslatorTest, ElementTypesIgnoreCaseAndUnknownTypesGiveNone) {
   EXPECT_NE(TVazToSWFHelper::createElement("shape"), nullptr);
   EXPECT_NE(TVazToSWFHelper::createElement("ADVANCEDGRAPHIC"), nullptr);
   EXPECT_EQ(TVazToSWFHelper::createElement("Shapes"), nullptr);
+  EXPECT_NE(dynamic_cast<TSwfMainNaviElement*>(TVazToSWFHelper::createElement("mainnavi").get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSwfArrangeElement*>(TVazToSWFHelper::createElement("Arrange").get()), nullptr);
   // Properties after an unknown type reach no element.
   walk(std::string(kSettings) + "<TimeLine/>" +
        layer(slide("1", "S", shape("a") + R"(<dedaElement elementType="Circle"><Property name="name">b</Property></dedaElement>)")));
   EXPECT_EQ(names(0), Strings{"Sa"});
+  // The time line brings one navigation element, with an empty name, for the whole movie.
+  const std::vector<TSwfElement*> first = TSwfMovie::getInstance().frameElements(0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_NE(dynamic_cast<TSwfMainNaviElement*>(first[0]), nullptr);
+  EXPECT_EQ(first[0]->getFullName(), "");
   EXPECT_EQ(TExecutejtapElement::currentElement, nullptr);
 }
 
