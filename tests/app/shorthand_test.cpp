@@ -199,7 +199,7 @@ TEST_F(ShorthandTest, AnyKeyValueArgumentSelectsTheDocumentedRules) {
 // A presentation with known content: one slide of three elements of which
 // one has no converter and one lacks its picture, a second empty slide, a
 // behaviour that is converted (and names an element that does not exist) and
-// one that is not yet.
+// one of an unknown type.
 TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   const std::string vaz = write("known.vaz", R"(<dedaCourse>
   <Settings key="boardWidth" value="640"/>
@@ -221,7 +221,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
         <Property name="width">20</Property>
         <Property name="height">20</Property>
       </dedaElement>
-      <dedaElement elementType="Image">
+      <dedaElement elementType="Hologram">
         <Property name="name">Photo</Property>
       </dedaElement>
     </Slide>
@@ -234,7 +234,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
     <BevElement name="Ghost" slide="Intro" order="1"/>
     <BevSetting name="Statements">Horizontal</BevSetting>
   </Behaviour>
-  <Behaviour type="RADIOswitcher">
+  <Behaviour type="warpdrive">
     <BevElement name="Box" slide="Intro" order="0"/>
   </Behaviour>
 </dedaCourse>
@@ -268,25 +268,26 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   "slides": 2,
   "frames": 5,
   "elements": {
-    "made": 2,
+    "made": 3,
     "skipped": 1,
     "byKind": {
       "AdvancedGraphic": {"made": 2, "skipped": 0},
-      "Image": {"made": 0, "skipped": 1}
+      "Hologram": {"made": 0, "skipped": 1},
+      "MainNavi": {"made": 1, "skipped": 0}
     },
     "skippedReasons": [
-      {"kind": "Image", "reason": "this element type is not converted yet", "count": 1}
+      {"kind": "Hologram", "reason": "this element type is not converted yet", "count": 1}
     ]
   },
   "behaviours": {
     "made": 1,
     "skipped": 1,
     "byKind": {
-      "RADIOswitcher": {"made": 0, "skipped": 1},
-      "dragrestrict": {"made": 1, "skipped": 0}
+      "dragrestrict": {"made": 1, "skipped": 0},
+      "warpdrive": {"made": 0, "skipped": 1}
     },
     "skippedReasons": [
-      {"kind": "RADIOswitcher", "reason": "this behaviour type is not converted yet", "count": 1}
+      {"kind": "warpdrive", "reason": "unknown behaviour type", "count": 1}
     ]
   },
   "pictures": {
@@ -307,8 +308,8 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   // The same report for the person at the terminal.
   const std::string events = platform_.events();
   EXPECT_NE(events.find("summary:known.vaz -> " + movie), std::string::npos) << events;
-  EXPECT_NE(events.find("  2 slides, 5 frames\n  elements: 2 made, 1 skipped\n"
-                        "    skipped 1 Image: this element type is not converted yet\n"),
+  EXPECT_NE(events.find("  2 slides, 5 frames\n  elements: 3 made, 1 skipped\n"
+                        "    skipped 1 Hologram: this element type is not converted yet\n"),
             std::string::npos)
       << events;
   EXPECT_NE(events.find("missing: " + dir + "/vaz_img_vaz/Intro_ses_Star.png"), std::string::npos);
