@@ -19,6 +19,7 @@
 // caption regions to compare (OUT.swf.regions.json).
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <png.h>
 #include <zlib.h>
 
@@ -319,7 +320,10 @@ class TReference {
     auto primary = TFontFace::Find(name, false, false);
     if (!primary) throw std::runtime_error("no face for " + name);
     FT_Face main = Face(*primary, px);
-    double ascent = double(main->ascender) * px / main->units_per_EM;
+    // Text boxes are laid out with the Windows ascent where a face has one.
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(main, FT_SFNT_OS2));
+    double ascentUnits = os2 && os2->version != 0xFFFF && os2->usWinAscent ? os2->usWinAscent : main->ascender;
+    double ascent = ascentUnits * px / main->units_per_EM;
     double width = 0;
     for (char32_t c : text) width += Advance(FaceFor(c, name, *primary, px), c);
     double pen = centre ? x - width / 2 : x;
