@@ -39,10 +39,16 @@ struct TRegistry {
     fcReady = FcInit() == FcTrue;
   }
   ~TRegistry() {
+    // Faces that outlive this (held by a font of a movie destroyed later)
+    // must not touch FreeType any more.
+    for (auto& f : faces) f.second->Close();
     byChar.clear();
     byName.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
+    // Gives back what fontconfig keeps for the process (leak checkers
+    // report its configuration otherwise).
+    if (fcReady) FcFini();
   }
 };
 
@@ -92,8 +98,11 @@ TFontFace::TFontFace(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {
   }
 }
 
-TFontFace::~TFontFace() {
+TFontFace::~TFontFace() { Close(); }
+
+void TFontFace::Close() {
   if (impl_ && impl_->face) FT_Done_Face(impl_->face);
+  if (impl_) impl_->face = nullptr;
 }
 
 std::shared_ptr<TFontFace> TFontFace::Open(const std::string& file, int index) {
@@ -221,7 +230,11 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
     FcResult result = FcResultNoMatch;
     // All faces, the best fitting first; the first that really has the
     // character wins.
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    // (The coverage it can return is taken and freed: without it some
+    // fontconfig versions leak it.)
+    FcCharSet* coverage = nullptr;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, &coverage, &result);
+    if (coverage) FcCharSetDestroy(coverage);
     for (int i = 0; set && i < set->nfont && !found; ++i) {
       FcPattern* candidate = set->fonts[i];
       FcCharSet* charset = nullptr;
@@ -263,12 +276,15 @@ std::string TFontFace::DisplayName() const {
   return name;
 }
 
-bool TFontFace::HasGlyph(uint32_t codePoint) const { return FT_Get_Char_Index(impl_->face, codePoint) != 0; }
+bool TFontFace::HasGlyph(uint32_t codePoint) const {
+  return impl_->face && FT_Get_Char_Index(impl_->face, codePoint) != 0;
+}
 
 namespace {
 
 // Loads the glyph unscaled and unhinted; false when FreeType cannot.
 bool LoadGlyph(TFontFace::TImpl& impl, uint32_t codePoint) {
+  if (!impl.face) return false;
   FT_UInt index = FT_Get_Char_Index(impl.face, codePoint);
   if (FT_Load_Glyph(impl.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
     return false;
