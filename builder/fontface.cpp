@@ -32,6 +32,10 @@ struct TRegistry {
   std::map<std::string, std::shared_ptr<TFontFace>> faces;  // by file, index and synthesis
   std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<TFontFace>> byName;
   std::map<std::tuple<uint32_t, std::string, bool, bool>, std::shared_ptr<TFontFace>> byChar;
+  // Faces that already stood in for a description, tried first for the next
+  // character it lacks: a text in another script then costs one search per
+  // face rather than one per character.
+  std::map<std::tuple<std::string, bool, bool>, std::vector<std::shared_ptr<TFontFace>>> standIns;
   bool fcReady = false;
 
   TRegistry() {
@@ -42,6 +46,7 @@ struct TRegistry {
     // Faces that outlive this (held by a font of a movie destroyed later)
     // must not touch FreeType any more.
     for (auto& f : faces) f.second->Close();
+    standIns.clear();
     byChar.clear();
     byName.clear();
     faces.clear();
@@ -221,6 +226,13 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
   auto it = reg.byChar.find(key);
   if (it != reg.byChar.end()) return it->second;
   std::shared_ptr<TFontFace> found;
+  auto& standIns = reg.standIns[std::make_tuple(name, bold, italic)];
+  for (const auto& face : standIns) {
+    if (face->HasGlyph(codePoint)) {
+      reg.byChar[key] = face;
+      return face;
+    }
+  }
   if (reg.fcReady && reg.library) {
     FcPattern* pattern = MakePattern(name, bold, italic);
     FcCharSet* wanted = FcCharSetCreate();
@@ -256,6 +268,7 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
     if (set) FcFontSetDestroy(set);
     FcPatternDestroy(pattern);
   }
+  if (found) standIns.push_back(found);
   reg.byChar[key] = found;
   return found;
 }
