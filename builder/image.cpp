@@ -74,14 +74,24 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
   } else if (ext == "BMP") {
     auto reader = std::make_unique<TBMPReader>();
     reader->LoadFromFile(fileName);
-    IsJPEG_ = false;
-    HasAlpha_ = false;
-    BMP_ = std::move(reader);
-    Data_.clear();
-    GetBMPInfo();
+    TakeBMP(std::move(reader));
   } else {
     throw ESWFError("Image format \"" + ext + "\" not supported!");
   }
+}
+
+void TFlashImage::LoadDataFromBMP(const uint8_t* data, size_t size) {
+  auto reader = std::make_unique<TBMPReader>();
+  reader->LoadFromBytes(data, size);
+  TakeBMP(std::move(reader));
+}
+
+void TFlashImage::TakeBMP(std::unique_ptr<TBMPReader> reader) {
+  IsJPEG_ = false;
+  HasAlpha_ = false;
+  BMP_ = std::move(reader);
+  Data_.clear();
+  GetBMPInfo();
 }
 
 // A JPEG file without a baseline frame header may be progressive: decode it

@@ -3,6 +3,7 @@
 // when it carries alpha. Shapes show it through a bitmap fill.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ class TFlashImage : public TFlashIDObject {
   // raises ESWFError "Image format "GIF" not supported!"; a damaged file
   // ESWFFormatError, a missing one EStreamError.
   void LoadDataFromFile(const std::string& fileName);
+  // A whole BMP file held in memory, loaded as a ".bmp" file is
+  // (ESWFFormatError when damaged; the image is then unchanged).
+  void LoadDataFromBMP(const uint8_t* data, size_t size);
 
   uint16_t Width() const { return Width_; }
   uint16_t Height() const { return Height_; }
@@ -64,6 +68,7 @@ class TFlashImage : public TFlashIDObject {
 
  private:
   void GetBMPInfo();
+  void TakeBMP(std::unique_ptr<TBMPReader> reader);
   void CheckProgressiveJPEG();
 
   std::unique_ptr<TMemoryStream> AlphaData_;
