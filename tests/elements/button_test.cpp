@@ -155,7 +155,7 @@ class XTextTest : public ButtonTest {
  protected:
   void SetUp() override {
     ButtonTest::SetUp();
-    dir_ = fs::path(VAZ_BINARY_DIR) / "xtext_element_test";
+    dir_ = fs::path(VAZ_BINARY_DIR) / testDirectory("xtext_element_test");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "vaz_img_vaz");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");

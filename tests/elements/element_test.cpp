@@ -269,7 +269,9 @@ class SnapshotTest : public ElementTest {
  protected:
   void SetUp() override {
     ElementTest::SetUp();
-    dir_ = fs::path(VAZ_BINARY_DIR) / "element_snapshot_test";
+    // One folder per test: ctest runs the tests of this program side by side.
+    dir_ = fs::path(VAZ_BINARY_DIR) /
+           ("element_snapshot_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "vaz_img_vaz");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");

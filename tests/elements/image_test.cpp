@@ -58,7 +58,7 @@ class ImageElementTest : public ::testing::Test {
     TWarnErrorLog::getInstance().clear();
     TConversionReport::getInstance().clear();
     TNonParsedInfo::getInstance().clear();
-    dir_ = fs::path(VAZ_BINARY_DIR) / "image_element_test";
+    dir_ = fs::path(VAZ_BINARY_DIR) / testDirectory("image_element_test");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Pics");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");

@@ -121,6 +121,12 @@ std::vector<T*> objectsOf(const TFlashMovie& movie) {
   return found;
 }
 
+// A folder name of its own for the running test: ctest runs the tests of one
+// program side by side.
+inline std::string testDirectory(const std::string& prefix) {
+  return prefix + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 inline std::vector<std::string> logLines() {
   std::vector<std::string> lines;
   for (const auto& e : TWarnErrorLog::getInstance().entries()) lines.push_back(e.message);
