@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "builder/font.h"
 #include "builder/image.h"
 #include "builder/shape.h"
 #include "builder/sound.h"
@@ -156,6 +157,18 @@ TFlashShape* TFlashMovie::AddRing(int32_t x, int32_t y, int32_t r1, int32_t r2) 
 
 TFlashImage* TFlashMovie::AddImage(const std::string& fileName) {
   return RegisterObject(std::make_unique<TFlashImage>(this, fileName), ImageList);
+}
+
+TFlashFont* TFlashMovie::AddFont(const TSystemFont& font, bool asDevice) {
+  auto flashFont = std::make_unique<TFlashFont>(this, asDevice, font.Name, font.Bold, font.Italic,
+                                                font.Height < 0 ? -font.Height : font.Height);
+  flashFont->SetCharSet(font.Charset);
+  return RegisterObject(std::move(flashFont), FontList);
+}
+
+TFlashText* TFlashMovie::AddText(const std::string& text, uint32_t color, TFlashFont* font, TPoint origin,
+                                 uint8_t align) {
+  return RegisterObject(std::make_unique<TFlashText>(this, text, color, font, origin, align), TextList);
 }
 
 TFlashSprite* TFlashMovie::AddSprite() {

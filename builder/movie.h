@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "builder/font.h"
 #include "builder/object.h"
 #include "builder/script.h"
 #include "swf/controls.h"
@@ -110,6 +112,16 @@ class TFlashMovie : public TBasedSWFStream {
   // An image, loaded first when a file name is given (a file that cannot be
   // loaded throws and adds nothing).
   TFlashImage* AddImage(const std::string& fileName = "");
+
+  // A font for static texts with the name, weight, slant and |height| of the
+  // system font, then its character set (builder/font.h shows a caption).
+  TFlashFont* AddFont(const TSystemFont& font, bool asDevice = false);
+  // A static text; text is UTF-8, color packed RGBA, origin in movie units,
+  // align one of TFlashText::TAlign.
+  TFlashText* AddText(const std::string& text, uint32_t color, TFlashFont* font, TPoint origin,
+                      uint8_t align = TFlashText::alLeft);
+  // Font messages already in the run log for this movie (each is logged once).
+  std::set<std::string> FontNotes;
 
   TFlashSprite* AddSprite();
   // The converter passes (false, true): a DefineButton2 that is not a menu.

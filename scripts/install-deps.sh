@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 pkgs=(build-essential cmake pkg-config clang libclang-rt-14-dev
       zlib1g-dev libxml2-dev libjpeg-dev libpng-dev libgif-dev
-      libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+      libfreetype-dev libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
       libgtest-dev googletest chromium)
 # Node.js may come from elsewhere with npm bundled (Debian's npm then conflicts):
 # only ask Debian for it when there is no node/npm at all.
