@@ -283,9 +283,17 @@ void TFlashFont::ReadGlyph(TFlashChar& ch) {
   ch.Records.clear();
   TFontFace* face = Face();
   const uint32_t cp = ch.CodePoint;
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+    // A control character (a line break, a tab) has no picture in any face;
+    // static text is one line, so it takes no room either.
+    Note("Steuerzeichen " + CodeName(cp) + " in einem Text wird nicht gezeichnet");
+    OutlineToRecords({}, ch.Records);
+    ch.Advance = 0;
+    return;
+  }
   std::shared_ptr<TFontFace> other;
   TFontFace* source = face;
-  if (face && !face->HasGlyph(cp) && cp >= 0x20 && cp != 0x7F) {
+  if (face && !face->HasGlyph(cp)) {
     other = TFontFace::FindFor(cp, Name, Bold, Italic);
     source = other.get();
     if (other) {

@@ -113,6 +113,7 @@ std::shared_ptr<TFontFace> TFontFace::Open(const std::string& file, int index) {
   FT_Select_Charmap(impl->face, FT_ENCODING_UNICODE);
   auto face = MakeShared(std::move(impl));
   face->File = file;
+  face->Index = index;
   reg.faces[key] = face;
   return face;
 }
@@ -155,6 +156,7 @@ std::shared_ptr<TFontFace> OpenPattern(FcPattern* font) {
   }
   auto face = TFontFace::MakeShared(std::move(impl));
   face->File = base->File;
+  face->Index = index;
   reg.faces[key] = face;
   return face;
 }

@@ -50,6 +50,7 @@ class TFontFace {
   std::string Family;  // the face's family name
   std::string Style;   // "Regular", "Bold", ...
   std::string File;
+  int Index = 0;       // face index inside File
   bool Cubic = false;  // CFF outlines: curves are approximated by quadratics
   // Whether family is one of the names this face answers to (letter case ignored).
   bool IsFamily(const std::string& family) const;

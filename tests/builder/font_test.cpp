@@ -466,6 +466,18 @@ TEST(FontText, CharacterNoFaceHasIsEmptyButLogged) {
   EXPECT_EQ(t->TextRecords[0]->GlyphEntries.size(), 2u);
 }
 
+TEST(FontText, ControlCharacterTakesNoRoomAndIsLogged) {
+  TWarnErrorLog::getInstance().clear();
+  auto movie = NewMovie();
+  TFlashFont* font = Caption(*movie, 12);
+  TFlashText* text = movie->AddText("a\tb", 0xFF000000, font, {0, 0}, 0);
+  auto t = WriteAndRead<TSWFDefineText>(*text);
+  auto& entries = t->TextRecords[0]->GlyphEntries;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].GlyphAdvance, 0);
+  EXPECT_NE(LogText().find("Steuerzeichen U+0009"), std::string::npos) << LogText();
+}
+
 TEST(FontText, BoldAndItalicPickTheirStyles) {
   auto regular = TFontFace::Find("Arial", false, false);
   auto bold = TFontFace::Find("Arial", true, false);

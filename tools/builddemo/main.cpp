@@ -11,6 +11,15 @@
 // Video FLV of three colours, on the main timeline and in a sprite that
 // streams the FLV's MP3 audio, all made at run time next to OUT.swf. Every
 // frame traces its number and getTimer().
+//
+// builddemo OUT.swf text: captions on a white stage (German umlauts, letters
+// outside Windows-1252, characters only a fallback face has, a centred
+// caption inside a sprite) and beside the movie FreeType's own rendering of
+// the same strings at the same sizes (OUT.swf.ref.pgm, ink 0-255) with the
+// caption regions to compare (OUT.swf.regions.json).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <png.h>
 #include <zlib.h>
 
@@ -19,11 +28,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "builder/font.h"
+#include "builder/fontface.h"
 #include "builder/image.h"
 #include "builder/imageloader.h"
 #include "builder/jpeg.h"
@@ -287,6 +300,155 @@ void BuildMedia(TFlashMovie& movie, const std::string& outPath) {
   }
 }
 
+// ---- captions ------------------------------------------------------------------------------
+
+// FreeType's own rendering of captions into a grey stage-sized canvas.
+class TReference {
+ public:
+  TReference(int width, int height) : width_(width), height_(height), ink_(size_t(width) * height, 0) {
+    if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType cannot start");
+  }
+  ~TReference() {
+    for (auto& f : faces_) FT_Done_Face(f.second);
+    FT_Done_FreeType(library_);
+  }
+
+  // Draws text at px pixels per em, left edge at x (or centred on x), its
+  // box top at y: the baseline lies the face's ascent below. Returns the
+  // pen's width in pixels.
+  double Draw(const std::u32string& text, const std::string& name, int px, double x, double y, bool centre) {
+    auto primary = TFontFace::Find(name, false, false);
+    if (!primary) throw std::runtime_error("no face for " + name);
+    FT_Face main = Face(*primary, px);
+    // Text boxes are laid out with the Windows ascent where a face has one.
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(main, FT_SFNT_OS2));
+    double ascentUnits = os2 && os2->version != 0xFFFF && os2->usWinAscent ? os2->usWinAscent : main->ascender;
+    double ascent = ascentUnits * px / main->units_per_EM;
+    double width = 0;
+    for (char32_t c : text) width += Advance(FaceFor(c, name, *primary, px), c);
+    double pen = centre ? x - width / 2 : x;
+    double baseline = y + ascent;
+    for (char32_t c : text) {
+      FT_Face face = FaceFor(c, name, *primary, px);
+      if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        int left = int(std::lround(pen)) + face->glyph->bitmap_left;
+        int top = int(std::lround(baseline)) - face->glyph->bitmap_top;
+        for (unsigned row = 0; row < bm.rows; ++row) {
+          for (unsigned col = 0; col < bm.width; ++col) {
+            int sx = left + int(col), sy = top + int(row);
+            if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_) continue;
+            uint8_t v = bm.buffer[row * bm.pitch + col];
+            uint8_t& d = ink_[size_t(sy) * width_ + sx];
+            d = std::max(d, v);
+          }
+        }
+      }
+      pen += Advance(face, c);
+    }
+    return width;
+  }
+
+  void Save(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << width_ << " " << height_ << "\n255\n";
+    out.write(reinterpret_cast<const char*>(ink_.data()), std::streamsize(ink_.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+
+ private:
+  FT_Face Face(const TFontFace& f, int px) {
+    std::string key = f.File + "#" + std::to_string(f.Index);
+    auto it = faces_.find(key);
+    FT_Face face;
+    if (it == faces_.end()) {
+      if (FT_New_Face(library_, f.File.c_str(), f.Index, &face) != 0) throw std::runtime_error("cannot open " + f.File);
+      faces_[key] = face;
+    } else {
+      face = it->second;
+    }
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+    return face;
+  }
+  FT_Face FaceFor(char32_t c, const std::string& name, const TFontFace& primary, int px) {
+    if (primary.HasGlyph(c)) return Face(primary, px);
+    auto other = TFontFace::FindFor(c, name, false, false);
+    return Face(other ? *other : primary, px);
+  }
+  static double Advance(FT_Face face, char32_t c) {
+    if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING) != 0) return 0;
+    return face->glyph->linearHoriAdvance / 65536.0;
+  }
+
+  FT_Library library_ = nullptr;
+  int width_, height_;
+  std::vector<uint8_t> ink_;
+  std::map<std::string, FT_Face> faces_;
+};
+
+// Captions from depth 10 on, each with a font of its own as the elements
+// make them; regions (stage pixels) go into the JSON list for the probes.
+void BuildText(TFlashMovie& movie, const std::string& outPath) {
+  movie.BackgroundColor().SetValue(0xFFFFFF);
+  TReference ref(640, 480);
+  std::string regions = "[\n";
+  uint16_t depth = 10;
+  auto region = [&](const std::string& name, double x0, double y0, double x1, double y1, bool last = false) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "  {\"name\": \"%s\", \"x0\": %d, \"y0\": %d, \"x1\": %d, \"y1\": %d}%s\n",
+                  name.c_str(), int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1)),
+                  last ? "" : ",");
+    regions += buf;
+  };
+  struct TCaption {
+    const char* name;
+    const char* utf8;
+    int px;
+    int x, y;
+  };
+  const TCaption captions[] = {
+      {"umlauts in a sentence", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", 40, 20, 20},
+      {"lowercase umlauts", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC", 40, 20, 90},
+      // Ł Ś Ż Ω Δ Ж: none of them has a Windows-1252 code.
+      {"outside Windows-1252", "\xC5\x81\xC5\x9A\xC5\xBB \xCE\xA9\xCE\x94\xD0\x96", 40, 20, 160},
+      // ☃ ✓: drawn from a fallback face.
+      {"from a fallback face", "\xE2\x98\x83 \xE2\x9C\x93", 40, 20, 230},
+      {"12 point caption", "Hallo Welt, wie geht's?", 16, 20, 300},
+  };
+  for (const TCaption& c : captions) {
+    TSystemFont sys("Arial", -c.px);
+    TFlashFont* font = movie.AddFont(sys, false);
+    font->SetHasLayout(true);
+    TFlashText* text = movie.AddText(c.utf8, 0xFF000000, font, TPoint{c.x, c.y}, TFlashText::alLeft);
+    text->NoSelect = true;
+    movie.PlaceObject(text, depth++);
+    double w = ref.Draw(DecodeUTF8(c.utf8), "Arial", c.px, c.x, c.y, false);
+    region(c.name, c.x - 2, c.y - 2, c.x + w + 4, c.y + c.px * 1.2 + 2);
+    if (std::string(c.name) == "lowercase umlauts") {
+      // Above the x-height only the dots have ink.
+      double baseline = c.y + 0.905 * c.px;
+      region("umlaut dots", c.x - 2, baseline - 0.80 * c.px, c.x + w + 4, baseline - 0.58 * c.px);
+    }
+  }
+  // A button-like caption: centred on its sprite, 7 pixels above the centre.
+  TFlashSprite* face = movie.AddSprite();
+  TSystemFont sys("Arial");
+  sys.SetPointSize(12);
+  TFlashFont* font = movie.AddFont(sys, false);
+  font->SetHasLayout(true);
+  TFlashText* text = movie.AddText("Weiter \xE2\x86\x92", 0xFF000000, font, TPoint{0, -7}, TFlashText::alCenter);
+  text->NoSelect = true;
+  face->PlaceObject(text, 1);
+  face->ShowFrame();
+  movie.PlaceObject(face, depth++)->SetTranslate(320, 400);
+  double w = ref.Draw(DecodeUTF8("Weiter \xE2\x86\x92"), "Arial", -sys.Height, 320, 393, true);
+  region("centred caption in a sprite", 320 - w / 2 - 3, 391, 320 + w / 2 + 3, 393 + 1.2 * -sys.Height + 2, true);
+  regions += "]\n";
+  movie.ShowFrame();
+  ref.Save(outPath + ".ref.pgm");
+  std::ofstream(outPath + ".regions.json") << regions;
+}
+
 void Build(TFlashMovie& movie, const std::string& outPath) {
   movie.BackgroundColor().SetValue(0xFFFFFF);
 
@@ -341,8 +503,9 @@ void Build(TFlashMovie& movie, const std::string& outPath) {
 
 int main(int argc, char** argv) {
   const bool media = argc == 3 && std::string(argv[2]) == "media";
-  if (argc != 2 && !media) {
-    std::fprintf(stderr, "usage: builddemo OUT.swf [media]\n");
+  const bool text = argc == 3 && std::string(argv[2]) == "text";
+  if (argc != 2 && !media && !text) {
+    std::fprintf(stderr, "usage: builddemo OUT.swf [media|text]\n");
     return 2;
   }
   try {
@@ -353,6 +516,8 @@ int main(int argc, char** argv) {
     movie.SetVersion(8);
     if (media) {
       BuildMedia(movie, argv[1]);
+    } else if (text) {
+      BuildText(movie, argv[1]);
     } else {
       Build(movie, argv[1]);
     }
