@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "builder/font.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
@@ -78,7 +79,7 @@ void TSwfButtonElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) {
 
   const std::string& caption = text_->getText();
   if (!caption.empty()) {
-    caption_ = addCaption(movie, caption, text_->getFontSize(), 0, kCaptionY, 2, "TSwfButtonElement.makeandpplace");
+    caption_ = addCaption(movie, caption, text_->getFontSize(), 0, kCaptionY, 2);
   }
 
   // The face: the shape with its caption, shown larger under the mouse.

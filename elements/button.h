@@ -17,7 +17,7 @@
 
 class TFlashShape;
 class TFlashSprite;
-class TFlashVisualObject;
+class TFlashText;
 class TSWFLineStyle;
 
 class TSwfButtonElement : public TSwfElement {
@@ -42,13 +42,13 @@ class TSwfButtonElement : public TSwfElement {
   // Null until made.
   TFlashShape* getShape() const { return shape_; }
   TFlashSprite* getFace() const { return face_; }
-  TFlashVisualObject* getCaption() const { return caption_; }
+  TFlashText* getCaption() const { return caption_; }
 
  private:
   // Builder objects belong to the movie.
   TFlashShape* shape_ = nullptr;
   TFlashSprite* face_ = nullptr;
-  TFlashVisualObject* caption_ = nullptr;
+  TFlashText* caption_ = nullptr;
   std::string geometry_;
   std::unique_ptr<TPpBgColor> background_;
   std::unique_ptr<TPpTransform> transform_;

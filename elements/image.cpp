@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "builder/image.h"
+#include "builder/font.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
@@ -108,7 +109,7 @@ void TSwfImageElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) {
 
   const std::string& caption = text_->getText();
   if (!caption.empty()) {
-    caption_ = addCaption(movie, caption, text_->getFontSize(), -((int32_t{widthPx_} + 1) / 2), 0, 0, kSource);
+    caption_ = addCaption(movie, caption, text_->getFontSize(), -((int32_t{widthPx_} + 1) / 2), 0, 0);
   }
 
   registerAndPlace(movie);

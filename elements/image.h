@@ -17,7 +17,7 @@
 
 class TFlashImage;
 class TFlashShape;
-class TFlashVisualObject;
+class TFlashText;
 
 class TSwfImageElement : public TSwfElement {
  public:
@@ -39,7 +39,7 @@ class TSwfImageElement : public TSwfElement {
   // Null until made, and without a picture (or caption).
   TFlashImage* getImage() const { return image_; }
   TFlashShape* getShape() const { return shape_; }
-  TFlashVisualObject* getCaption() const { return caption_; }
+  TFlashText* getCaption() const { return caption_; }
 
  private:
   // Decodes the picture and puts it into the movie; null without one (logged).
@@ -48,7 +48,7 @@ class TSwfImageElement : public TSwfElement {
   // Builder objects belong to the movie.
   TFlashImage* image_ = nullptr;
   TFlashShape* shape_ = nullptr;
-  TFlashVisualObject* caption_ = nullptr;
+  TFlashText* caption_ = nullptr;
   uint8_t backgroundRed_ = 0;
   uint8_t backgroundGreen_ = 0;
   uint8_t backgroundBlue_ = 0;

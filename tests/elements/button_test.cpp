@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "behaviours/behaviour.h"
+#include "builder/font.h"
 #include "builder/image.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
@@ -130,6 +131,35 @@ TEST_F(ButtonTest, WithoutPropertiesAGreyFaceWithAThinBlackOutlineThatGrowsUnder
   EXPECT_LT(movie_.IndexOfObject(button), movie_.IndexOfObject(e->getSprite()));
   // A button runs no flash script of its own and is not dragable: nothing in the frame.
   EXPECT_FALSE(movie_.HasFrameActions());
+}
+
+TEST_F(ButtonTest, CaptionCentredSevenPixelsAboveTheCentreInTheFace) {
+  auto e = make({{"text", "Zurück"}, {"fontSize", "12"}});
+  TFlashText* caption = e->getCaption();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->OriginX, 0);
+  EXPECT_EQ(caption->OriginY, -7 * 20);
+  EXPECT_EQ(caption->Align, TFlashText::alCenter);
+  EXPECT_TRUE(caption->NoSelect);
+  EXPECT_EQ(caption->TextColor.GetRGBA(), 0xFF000000u);
+  EXPECT_EQ(caption->CodePoints(), U"Zurück");
+  ASSERT_NE(caption->Font, nullptr);
+  EXPECT_EQ(caption->Font->Name, "Arial");
+  EXPECT_EQ(caption->Font->Size, 320);  // 12 points: 16 pixels
+
+  // Depths: shape and caption in the face, then the element sprite, then the button.
+  const std::vector<Placed> face = placements(*e->getFace());
+  ASSERT_EQ(face.size(), 2u);
+  EXPECT_EQ(face[0].object, e->getShape());
+  EXPECT_EQ(face[0].depth, 2);
+  EXPECT_EQ(face[1].object, caption);
+  EXPECT_EQ(face[1].depth, 3);
+  EXPECT_EQ(e->getDepth(), 4);
+  EXPECT_EQ(e->getButtonPlacement()->Depth(), 5);
+  // The caption grows with the face: it is part of the sprite the over and down states show.
+  auto* tag = dynamic_cast<TSWFDefineButton2*>(e->getButton()->ButtonTag.get());
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->ButtonRecords.at(2)->CharacterId, e->getFace()->GetCharacterId());
 }
 
 TEST_F(ButtonTest, ColoursOutlineAndRotationFromTheProperties) {

@@ -11,6 +11,7 @@
 
 #include "behaviours/behaviour.h"
 #include "builder/bmpreader.h"
+#include "builder/font.h"
 #include "builder/image.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
@@ -257,6 +258,35 @@ TEST_F(ImageElementTest, DepthsCountOneUnusedNumberBeforeTheSprite) {
   EXPECT_EQ(placed[0].second, d + 3);
   EXPECT_EQ(e->getPlacement()->PlaceTag->Name, "S1Pic");
   EXPECT_FALSE(e->needsMake());
+}
+
+TEST_F(ImageElementTest, CaptionInArialAboveThePictureFromTheLeftEdge) {
+  ASSERT_TRUE(writePng((dir_ / "a.png").string(), 2, 2, redAndHalfBlue));
+  // 81 pixels wide: the caption starts at -41.
+  auto e = make({{"imgSource", "a.png"}, {"width", "10.125"}, {"text", "Grüße"}, {"fontSize", "20"}});
+  TFlashText* caption = e->getCaption();
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->OriginX, -41 * 20);
+  EXPECT_EQ(caption->OriginY, 0);
+  EXPECT_EQ(caption->Align, TFlashText::alLeft);
+  EXPECT_TRUE(caption->NoSelect);
+  EXPECT_EQ(caption->TextColor.GetRGBA(), 0xFF000000u);
+  EXPECT_EQ(caption->CodePoints(), U"Grüße");
+  ASSERT_NE(caption->Font, nullptr);
+  EXPECT_EQ(caption->Font->Name, "Arial");
+  EXPECT_TRUE(caption->Font->HasLayout);
+  EXPECT_EQ(caption->Font->Size, 27 * 20);  // 20 points at 96 pixels per inch
+
+  // Depths: one unused, the sprite, the shape, then the caption above it.
+  EXPECT_EQ(e->getDepth(), 3);
+  const auto placed = contents(*e);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].first, e->getShape());
+  EXPECT_EQ(placed[0].second, 4);
+  EXPECT_EQ(placed[1].first, caption);
+  EXPECT_EQ(placed[1].second, 5);
+  EXPECT_LT(movie_.IndexOfObject(caption->Font), movie_.IndexOfObject(caption));
+  EXPECT_LT(movie_.IndexOfObject(caption), movie_.IndexOfObject(e->getSprite()));
 }
 
 TEST_F(ImageElementTest, RotationTurnsThePlacementTheOtherWay) {
