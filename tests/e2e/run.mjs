@@ -106,6 +106,27 @@ async function probe(check, movie, points) {
   for (const [x, y, want, what, tol] of points) check.colour(await movie.pixel(x, y), want, `${what} at (${x}, ${y})`, tol);
 }
 
+// Pixels of the stage box whose channels are all below 60: the black ink of
+// a caption on any of the lighter colours behind it.
+async function ink(movie, x, y, width, height) {
+  await movie.waitFrames(1);
+  const png = await movie.page.screenshot({ clip: { x, y, width, height }, timeout: 15000 });
+  return movie.page.evaluate(async ({ b64, width, height }) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = width;
+    c.height = height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, width, height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] < 60) n++;
+    return n;
+  }, { b64: png.toString("base64"), width, height });
+}
+
 async function noPlayErrors(check, movie) {
   const errors = await movie.errors();
   check.eq(errors, [], "player errors");
@@ -170,8 +191,8 @@ const cases = {
   },
 
   // Pictures of each kind on their boxes, a missing one, the rich-text
-  // picture, and buttons whose face grows under the mouse while the hit
-  // area keeps the element's box.
+  // picture, captions, and buttons whose face grows under the mouse while
+  // the hit area keeps the element's box.
   async pictures(check) {
     const dir = copyExample("pictures");
     const swf = join(dir, "pictures.swf");
@@ -200,6 +221,17 @@ const cases = {
         [416, 480, [120, 170, 230], "Back: blue face"],
         [672, 608, GREY, "Tilted: face at its centre"],
       ]);
+      // Captions: German umlauts and characters outside Windows-1252 leave ink
+      // where their text boxes are, and none above them.
+      const inkAt = async (box, what, least) => {
+        const n = await ink(movie, ...box);
+        check.ok(n >= least, `${what}: ${n} dark pixels, want at least ${least}`);
+      };
+      await inkAt([64, 158, 62, 36], "Alpha's caption: \"Grüße\" over the green half", 150);
+      await inkAt([384, 158, 22, 36], "Photo's caption: \"Ω\"", 50);
+      await inkAt([470, 158, 40, 36], "Photo's caption: \"→\"", 12);
+      await inkAt([370, 468, 92, 28], "Back's caption \"Zurück\"", 120);
+      check.eq(await ink(movie, 384, 110, 120, 40), 0, "no ink above Photo's caption");
       // 58 is outside the 192-pixel face (64..256) but inside it when 10 % larger.
       const hover = async (x, y) => {
         await movie.mouse.move(x, y);
