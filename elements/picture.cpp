@@ -154,7 +154,7 @@ std::string describePictureProblem(const TLoadedPicture& loaded, const std::stri
     case TLoadedPicture::lpMissing:
       return what + " nicht gefunden: " + path;
     case TLoadedPicture::lpUnsupported:
-      return what + " nicht lesbar: " + path + " (nur GIF, JPEG und PNG werden gelesen)";
+      return what + " nicht lesbar: " + path + " (gelesen werden Dateien mit .gif, .jpg und .png)";
     case TLoadedPicture::lpDamaged:
       return what + " nicht lesbar: " + path + " (" + loaded.detail + ")";
     case TLoadedPicture::lpEmpty:
