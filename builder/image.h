@@ -1,6 +1,11 @@
 // A bitmap of the movie: a JPEG file becomes DefineBitsJPEG2 (DefineBitsJPEG3
 // with an alpha plane), a BMP file DefineBitsLossless, or DefineBitsLossless2
 // when it carries alpha. Shapes show it through a bitmap fill.
+//
+// In a compacting movie (TFlashMovie::Compact) a BMP file written from an
+// opaque baseline JPEG (TBitmap32::SaveToFile) is stored as that JPEG's data,
+// a picture whose decoded content an earlier image holds is stored once and
+// shared, and lossless pixels are compressed when loaded, not kept decoded.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +43,16 @@ class TFlashImage : public TFlashIDObject {
   bool IsJPEG() const { return IsJPEG_; }
   bool HasAlpha() const { return HasAlpha_; }
   uint8_t DataState() const { return DataState_; }
+  // An image whose picture an earlier image of the movie already holds
+  // (compaction): it writes nothing and answers with that image's id.
+  TFlashImage* SharedWith() const { return SharedWith_; }
+  bool IsShared() const { return SharedWith_ != nullptr; }
+  uint16_t GetCharacterId() const override;
+  // What the picture is, for sharing: a digest of the decoded content; empty
+  // until a compacting movie's image is loaded.
+  const std::string& ContentKey() const { return ContentKey_; }
+  // Makes this image stand for source, forgetting its own picture.
+  void ShareWith(TFlashImage& source);
   // The tag's data part: JPEG bytes, or zlib-compressed pixels once made.
   const std::vector<uint8_t>& Data() const { return Data_; }
   // Decoded pixels of a BMP, created on first access.
@@ -66,6 +81,10 @@ class TFlashImage : public TFlashIDObject {
   void GetBMPInfo();
   void CheckProgressiveJPEG();
 
+  bool Compacting() const;
+
+  TFlashImage* SharedWith_ = nullptr;
+  std::string ContentKey_;
   std::unique_ptr<TMemoryStream> AlphaData_;
   bool IsJPEG_ = false;
   std::unique_ptr<TBMPReader> BMP_;

@@ -18,6 +18,7 @@
 #include "common/settings.h"
 #include "elements/flashscript.h"
 #include "elements/graphic.h"
+#include "swf/errors.h"
 
 namespace {
 
@@ -93,7 +94,12 @@ TSwfElement::TSwfElement() : behaviours_(std::make_unique<TBevProperty>()), basi
 
 TSwfElement::~TSwfElement() = default;
 
-uint16_t TSwfElement::nextDepth() { return ++depthCounter; }
+uint16_t TSwfElement::nextDepth() {
+  // A wrapped counter would place two elements at one depth, the later
+  // replacing the earlier on stage.
+  if (depthCounter == 0xFFFF) throw ESWFCapacityError("All 65535 depths are in use");
+  return ++depthCounter;
+}
 
 void TSwfElement::resetDepthCounter() { depthCounter = 1; }
 
@@ -196,6 +202,8 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
         logSnapshot("Snapshot-Bild ist leer: " + picture);
         bitmap.reset();
       }
+    } catch (const ESWFCapacityError&) {
+      throw;
     } catch (const std::exception& e) {
       logSnapshot("Snapshot-Bild nicht lesbar: " + picture + " (" + e.what() + ")");
     }
@@ -210,9 +218,12 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
       TFlashImage* image = movie.AddImage(working);
       shape->SetImageFill(*image, 1, 1.0f, 1.0f);
       imageMade = true;
-      TConversionReport::getInstance().pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG
-                                                                     : TConversionReport::pkLossless);
+      TConversionReport::getInstance().pictureStored(image->IsShared() ? TConversionReport::pkShared
+                                                     : image->IsJPEG() ? TConversionReport::pkJPEG
+                                                                       : TConversionReport::pkLossless);
     }
+  } catch (const ESWFCapacityError&) {
+    throw;
   } catch (const std::exception& e) {
     // Without a picture the (empty) working bitmap is of no use to anybody.
     if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
