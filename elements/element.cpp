@@ -18,6 +18,7 @@
 #include "elements/flashscript.h"
 #include "elements/graphic.h"
 #include "elements/picture.h"
+#include "swf/errors.h"
 
 namespace {
 
@@ -88,7 +89,12 @@ TSwfElement::TSwfElement() : behaviours_(std::make_unique<TBevProperty>()), basi
 
 TSwfElement::~TSwfElement() = default;
 
-uint16_t TSwfElement::nextDepth() { return ++depthCounter; }
+uint16_t TSwfElement::nextDepth() {
+  // A wrapped counter would place two elements at one depth, the later
+  // replacing the earlier on stage.
+  if (depthCounter == 0xFFFF) throw ESWFCapacityError("All 65535 depths are in use");
+  return ++depthCounter;
+}
 
 void TSwfElement::resetDepthCounter() { depthCounter = 1; }
 
@@ -190,14 +196,15 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
   TFlashImage* image = nullptr;
   try {
     image = addWorkingPicture(movie, loaded.bitmap.get(), "", "TSwfElement.makeSnapshot");
+  } catch (const ESWFCapacityError&) {
+    throw;
   } catch (const std::exception& e) {
     // Without a picture the (empty) working bitmap is of no use to anybody.
     if (loaded.bitmap) logSnapshot(e.what());
   }
   if (image) {
     shape->SetImageFill(*image, 1, 1.0f, 1.0f);
-    TConversionReport::getInstance().pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG
-                                                                   : TConversionReport::pkLossless);
+    reportPictureStored(*image);
   } else {
     shape->SetSolidColorRGBA(0, 0, 0, 0);
     TConversionReport::getInstance().pictureMissing(

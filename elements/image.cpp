@@ -15,6 +15,7 @@
 #include "elements/caption.h"
 #include "elements/graphic.h"
 #include "elements/picture.h"
+#include "swf/errors.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TFlashImage* TSwfImageElement::loadPicture(TFlashMovie& movie) {
     report.pictureMissing(path);
   }
   TFlashImage* image = addWorkingPicture(movie, loaded.bitmap.get(), resolveDocumentPath("exp.bmp"), kSource);
-  if (image) report.pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG : TConversionReport::pkLossless);
+  if (image) reportPictureStored(*image);
   return image;
 }
 
@@ -96,6 +97,8 @@ void TSwfImageElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) {
   // Whatever goes wrong with the picture, the element stays: a transparent box.
   try {
     image_ = loadPicture(movie);
+  } catch (const ESWFCapacityError&) {
+    throw;  // the run fails: the movie has no room left
   } catch (const std::exception& e) {
     TWarnErrorLog::getInstance().addWarnError(0, kSource, getFullName() + ": " + e.what());
     image_ = nullptr;

@@ -11,6 +11,7 @@
 #include "builder/imageloader.h"
 #include "builder/movie.h"
 #include "common/log.h"
+#include "common/report.h"
 #include "common/settings.h"
 #include "elements/element.h"
 #include "swf/stream.h"
@@ -181,6 +182,12 @@ TFlashImage* addWorkingPicture(TFlashMovie& movie, const TBitmap32* picture, con
     }
   }
   TFlashImage* image = movie.AddImage();
-  image->LoadDataFromBMP(bytes.data(), bytes.size());
+  image->LoadDataFromBMP(bytes, picture->JPEGSource());
   return image;
+}
+
+void reportPictureStored(const TFlashImage& image) {
+  TConversionReport::getInstance().pictureStored(image.IsShared()  ? TConversionReport::pkShared
+                                                 : image.IsJPEG() ? TConversionReport::pkJPEG
+                                                                  : TConversionReport::pkLossless);
 }

@@ -48,3 +48,7 @@ std::string describePictureProblem(const TLoadedPicture& loaded, const std::stri
 // and adds nothing; a copy that cannot be written is only logged under source.
 TFlashImage* addWorkingPicture(TFlashMovie& movie, const TBitmap32* picture, const std::string& copyPath,
                                const std::string& source);
+
+// Counts the image in the conversion report: shared with an earlier one,
+// stored as JPEG data, or lossless.
+void reportPictureStored(const TFlashImage& image);

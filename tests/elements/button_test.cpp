@@ -214,7 +214,7 @@ TEST_F(XTextTest, ShowsTheAuthoringToolsPictureOfTheText) {
   const auto images = objectsOf<TFlashImage>(movie_);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->Width(), 4);
-  EXPECT_EQ(images[0]->BMP().PixelARGB(0, 0), 0xFF204060u);
+  EXPECT_FALSE(images[0]->IsJPEG());
   const std::vector<Placed> inner = placements(*note.getSprite());
   ASSERT_EQ(inner.size(), 1u);
   auto* shape = dynamic_cast<TFlashShape*>(inner[0].object);

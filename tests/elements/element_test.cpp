@@ -23,6 +23,7 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/controls.h"
+#include "swf/errors.h"
 #include "swf/stream.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,12 @@ class ElementTest : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(ElementTest, DepthsRunOutInsteadOfWrapping) {
+  for (uint32_t depth = 2; depth <= 0xFFFF; ++depth) ASSERT_EQ(TSwfElement::nextDepth(), depth);
+  EXPECT_THROW(TSwfElement::nextDepth(), ESWFCapacityError);
+  EXPECT_THROW(TSwfElement::nextDepth(), ESWFCapacityError) << "stays used up";
+}
 
 TEST_F(ElementTest, DepthsComeFromOneCounterStartingAtTwo) {
   EXPECT_EQ(TSwfElement::nextDepth(), 2);

@@ -2,6 +2,7 @@
 // picture that cannot be used, the document's picture paths, depths and
 // rotation.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -49,6 +50,19 @@ bool near(uint32_t got, uint32_t want, int tolerance) {
     if (a - b > tolerance || b - a > tolerance) return false;
   }
   return true;
+}
+
+// The pixels a lossless image writes, as 0xAARRGGBB, rows top first.
+std::vector<uint32_t> losslessPixels(TFlashImage& image) {
+  if (image.Data().empty()) image.MakeLosslessData();
+  std::vector<uint8_t> raw(size_t{image.Width()} * image.Height() * 4);
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &size, image.Data().data(), static_cast<uLong>(image.Data().size())) != Z_OK) return {};
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i + 3 < size; i += 4) {
+    pixels.push_back(uint32_t{raw[i]} << 24 | uint32_t{raw[i + 1]} << 16 | uint32_t{raw[i + 2]} << 8 | raw[i + 3]);
+  }
+  return pixels;
 }
 
 class ImageElementTest : public ::testing::Test {
@@ -113,57 +127,88 @@ TEST_F(ImageElementTest, EachPictureKindFillsTheBoxWithItsColoursAndTransparency
     uint16_t width, height;
     uint32_t left, right;  // expected pixels of the left and right half (ARGB)
     int tolerance;
+    bool jpeg;  // stored as its own JPEG data when the movie compacts
   };
   const Case cases[] = {
-      {"Pics\\alpha.png", 8, 4, kRed, kHalfBlue, 0},
-      {"photo.jpg", 16, 8, kRed, 0xFF0000FF, 12},
-      {"Pics\\clear.gif", 8, 4, 0xFFFF0000, 0x00000000, 0},
+      {"Pics\\alpha.png", 8, 4, kRed, kHalfBlue, 0, false},
+      {"photo.jpg", 16, 8, kRed, 0xFF0000FF, 12, true},
+      {"Pics\\clear.gif", 8, 4, 0xFFFF0000, 0x00000000, 0, false},
   };
-  size_t stored = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    TFlashMovie movie(0, 0, 800, 600, 12, true);
-    auto e = std::make_unique<TSwfImageElement>();
-    e->setProperty("slide", "S1");
-    e->setProperty("name", "Pic");
-    e->setProperty("width", "10");
-    e->setProperty("height", "10");
-    e->setProperty("imgSource", c.source);
-    e->makeandpplace(movie, nullptr);
-    EXPECT_EQ(logLines(), std::vector<std::string>{});
+  // The Parts' output (every picture lossless) and the compacting one.
+  for (const bool compact : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.source) + (compact ? " compact" : " classic"));
+      TConversionReport::getInstance().clear();
+      TFlashMovie movie(0, 0, 800, 600, 12, true);
+      movie.Compact = compact;
+      auto e = std::make_unique<TSwfImageElement>();
+      e->setProperty("slide", "S1");
+      e->setProperty("name", "Pic");
+      e->setProperty("width", "10");
+      e->setProperty("height", "10");
+      e->setProperty("imgSource", c.source);
+      e->makeandpplace(movie, nullptr);
+      EXPECT_EQ(logLines(), std::vector<std::string>{});
 
-    ASSERT_NE(e->getImage(), nullptr);
-    const TFlashImage& image = *e->getImage();
-    EXPECT_FALSE(image.IsJPEG());
-    EXPECT_TRUE(image.HasAlpha());  // 32 bits: DefineBitsLossless2
-    EXPECT_EQ(image.Width(), c.width);
-    EXPECT_EQ(image.Height(), c.height);
-    TFlashImage& pixels = *e->getImage();
-    EXPECT_TRUE(near(pixels.BMP().PixelARGB(1, 1), c.left, c.tolerance)) << std::hex << pixels.BMP().PixelARGB(1, 1);
-    EXPECT_TRUE(near(pixels.BMP().PixelARGB(c.width - 2, 1), c.right, c.tolerance))
-        << std::hex << pixels.BMP().PixelARGB(c.width - 2, 1);
+      ASSERT_NE(e->getImage(), nullptr);
+      TFlashImage& image = *e->getImage();
+      EXPECT_EQ(image.Width(), c.width);
+      EXPECT_EQ(image.Height(), c.height);
+      const bool asJPEG = compact && c.jpeg;
+      EXPECT_EQ(image.IsJPEG(), asJPEG);
+      EXPECT_EQ(TConversionReport::getInstance().picturesStored(asJPEG ? TConversionReport::pkJPEG
+                                                                       : TConversionReport::pkLossless),
+                1u);
 
-    // The rectangle of the box carries the bitmap, fitted to it.
-    ASSERT_NE(e->getShape(), nullptr);
-    EXPECT_EQ(e->getShape()->XMin(), -40);
-    EXPECT_EQ(e->getShape()->YMax(), 30);
-    const auto* fill = dynamic_cast<const TSWFImageFill*>(&onlyFill(*e->getShape()));
-    ASSERT_NE(fill, nullptr);
-    EXPECT_EQ(fill->BitmapId, image.GetCharacterId());
-    EXPECT_LT(movie.IndexOfObject(&image), movie.IndexOfObject(e->getShape()));
+      // The rectangle of the box carries the bitmap, fitted to it.
+      ASSERT_NE(e->getShape(), nullptr);
+      EXPECT_EQ(e->getShape()->XMin(), -40);
+      EXPECT_EQ(e->getShape()->YMax(), 30);
+      const auto* fill = dynamic_cast<const TSWFImageFill*>(&onlyFill(*e->getShape()));
+      ASSERT_NE(fill, nullptr);
+      EXPECT_EQ(fill->BitmapId, image.GetCharacterId());
+      EXPECT_LT(movie.IndexOfObject(&image), movie.IndexOfObject(e->getShape()));
 
-    // The working bitmap and its copy hold exactly the picture the movie shows.
-    const std::vector<uint8_t> working = readBytes(dir_ / "ausgabe.bmp");
-    EXPECT_EQ(readBytes(dir_ / "exp.bmp"), working);
-    TBMPReader file;
-    file.LoadFromBytes(working.data(), working.size());
-    ASSERT_EQ(file.Width(), c.width);
-    for (uint32_t y = 0; y < c.height; ++y) {
-      for (uint32_t x = 0; x < c.width; ++x) ASSERT_EQ(file.PixelARGB(x, y), pixels.BMP().PixelARGB(x, y));
+      // The working bitmap and its copy hold the decoded picture.
+      const std::vector<uint8_t> working = readBytes(dir_ / "ausgabe.bmp");
+      EXPECT_EQ(readBytes(dir_ / "exp.bmp"), working);
+      TBMPReader file;
+      file.LoadFromBytes(working.data(), working.size());
+      ASSERT_EQ(file.Width(), c.width);
+      ASSERT_EQ(file.Height(), c.height);
+      EXPECT_TRUE(near(file.PixelARGB(1, 1), c.left, c.tolerance)) << std::hex << file.PixelARGB(1, 1);
+      EXPECT_TRUE(near(file.PixelARGB(c.width - 2, 1), c.right, c.tolerance))
+          << std::hex << file.PixelARGB(c.width - 2, 1);
+      if (asJPEG) {
+        // The file's own bytes, not a re-encoding.
+        EXPECT_EQ(image.Data(), readBytes(dir_ / "photo.jpg"));
+      } else {
+        // The movie's pixels are exactly those of the working bitmap (alpha included).
+        EXPECT_TRUE(image.HasAlpha());  // 32 bits: DefineBitsLossless2
+        const std::vector<uint32_t> shown = losslessPixels(image);
+        ASSERT_EQ(shown.size(), size_t{c.width} * c.height);
+        for (uint32_t y = 0; y < c.height; ++y) {
+          for (uint32_t x = 0; x < c.width; ++x) {
+            const uint32_t want = file.PixelARGB(x, y);
+            ASSERT_EQ(shown[y * c.width + x], want >> 24 == 0 ? 0 : want) << x << "," << y;
+          }
+        }
+      }
     }
-    EXPECT_EQ(TConversionReport::getInstance().picturesStored(TConversionReport::pkLossless), ++stored);
   }
   EXPECT_TRUE(TConversionReport::getInstance().picturesMissing().empty());
+}
+
+TEST_F(ImageElementTest, ThePictureOfTwoElementsIsStoredOnceWhenCompacting) {
+  ASSERT_TRUE(writePng((dir_ / "a.png").string(), 4, 2, redAndHalfBlue));
+  auto first = make({{"imgSource", "a.png"}});
+  auto second = make({{"imgSource", "A.PNG"}});
+  ASSERT_NE(first->getImage(), nullptr);
+  ASSERT_NE(second->getImage(), nullptr);
+  EXPECT_TRUE(second->getImage()->IsShared());
+  EXPECT_EQ(second->getImage()->GetCharacterId(), first->getImage()->GetCharacterId());
+  EXPECT_EQ(TConversionReport::getInstance().picturesStored(TConversionReport::pkLossless), 1u);
+  EXPECT_EQ(TConversionReport::getInstance().picturesStored(TConversionReport::pkShared), 1u);
 }
 
 TEST_F(ImageElementTest, UnusablePictureGivesATransparentBoxAndALogLineNamingTheFile) {
