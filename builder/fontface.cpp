@@ -32,6 +32,10 @@ struct TRegistry {
   std::map<std::string, std::shared_ptr<TFontFace>> faces;  // by file, index and synthesis
   std::map<std::tuple<std::string, bool, bool>, std::shared_ptr<TFontFace>> byName;
   std::map<std::tuple<uint32_t, std::string, bool, bool>, std::shared_ptr<TFontFace>> byChar;
+  // Faces that already stood in for a description, tried first for the next
+  // character it lacks: a text in another script then costs one search per
+  // face rather than one per character.
+  std::map<std::tuple<std::string, bool, bool>, std::vector<std::shared_ptr<TFontFace>>> standIns;
   bool fcReady = false;
 
   TRegistry() {
@@ -39,10 +43,17 @@ struct TRegistry {
     fcReady = FcInit() == FcTrue;
   }
   ~TRegistry() {
+    // Faces that outlive this (held by a font of a movie destroyed later)
+    // must not touch FreeType any more.
+    for (auto& f : faces) f.second->Close();
+    standIns.clear();
     byChar.clear();
     byName.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
+    // Gives back what fontconfig keeps for the process (leak checkers
+    // report its configuration otherwise).
+    if (fcReady) FcFini();
   }
 };
 
@@ -92,8 +103,11 @@ TFontFace::TFontFace(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {
   }
 }
 
-TFontFace::~TFontFace() {
+TFontFace::~TFontFace() { Close(); }
+
+void TFontFace::Close() {
   if (impl_ && impl_->face) FT_Done_Face(impl_->face);
+  if (impl_) impl_->face = nullptr;
 }
 
 std::shared_ptr<TFontFace> TFontFace::Open(const std::string& file, int index) {
@@ -212,6 +226,13 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
   auto it = reg.byChar.find(key);
   if (it != reg.byChar.end()) return it->second;
   std::shared_ptr<TFontFace> found;
+  auto& standIns = reg.standIns[std::make_tuple(name, bold, italic)];
+  for (const auto& face : standIns) {
+    if (face->HasGlyph(codePoint)) {
+      reg.byChar[key] = face;
+      return face;
+    }
+  }
   if (reg.fcReady && reg.library) {
     FcPattern* pattern = MakePattern(name, bold, italic);
     FcCharSet* wanted = FcCharSetCreate();
@@ -221,7 +242,11 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
     FcResult result = FcResultNoMatch;
     // All faces, the best fitting first; the first that really has the
     // character wins.
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    // (The coverage it can return is taken and freed: without it some
+    // fontconfig versions leak it.)
+    FcCharSet* coverage = nullptr;
+    FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, &coverage, &result);
+    if (coverage) FcCharSetDestroy(coverage);
     for (int i = 0; set && i < set->nfont && !found; ++i) {
       FcPattern* candidate = set->fonts[i];
       FcCharSet* charset = nullptr;
@@ -243,6 +268,7 @@ std::shared_ptr<TFontFace> TFontFace::FindFor(uint32_t codePoint, const std::str
     if (set) FcFontSetDestroy(set);
     FcPatternDestroy(pattern);
   }
+  if (found) standIns.push_back(found);
   reg.byChar[key] = found;
   return found;
 }
@@ -263,12 +289,15 @@ std::string TFontFace::DisplayName() const {
   return name;
 }
 
-bool TFontFace::HasGlyph(uint32_t codePoint) const { return FT_Get_Char_Index(impl_->face, codePoint) != 0; }
+bool TFontFace::HasGlyph(uint32_t codePoint) const {
+  return impl_->face && FT_Get_Char_Index(impl_->face, codePoint) != 0;
+}
 
 namespace {
 
 // Loads the glyph unscaled and unhinted; false when FreeType cannot.
 bool LoadGlyph(TFontFace::TImpl& impl, uint32_t codePoint) {
+  if (!impl.face) return false;
   FT_UInt index = FT_Get_Char_Index(impl.face, codePoint);
   if (FT_Load_Glyph(impl.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
     return false;

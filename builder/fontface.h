@@ -75,6 +75,9 @@ class TFontFace {
   struct TImpl;
   static std::shared_ptr<TFontFace> MakeShared(std::unique_ptr<TImpl> impl);
   void AddFamily(const std::string& family);
+  // Lets go of the FreeType face before the library ends; the face then
+  // has no glyphs.
+  void Close();
 
  private:
   explicit TFontFace(std::unique_ptr<TImpl> impl);

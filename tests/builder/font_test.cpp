@@ -419,6 +419,11 @@ TEST(FontText, ArialResolvesToAnInstalledFaceAndIsLoggedOnce) {
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line), log.rfind(line)) << log;
   EXPECT_EQ(TConversionReport::getInstance().fontFaces().count(a->FaceName()), 1u);
+  // A face of another name stands in for Arial: the report says so.
+  if (a->FaceName() != "Arial") {
+    const std::string json = TConversionReport::getInstance().toJson();
+    EXPECT_NE(json.find("\"requested\": \"Arial\""), std::string::npos) << json;
+  }
 }
 
 TEST(FontText, MissingGlyphComesFromAnotherFace) {
