@@ -112,9 +112,11 @@ std::string locateDocumentFile(const std::string& source) {
   if (source.empty()) return "";
   std::string local = source;
   std::replace(local.begin(), local.end(), '\\', '/');
-  if (isFile(local)) return local;
+  // A relative name belongs to the presentation first: a file of the same
+  // name in whatever directory the converter runs in is only a fallback.
   const std::string resolved = resolveDocumentPath(source);
   if (isFile(resolved)) return resolved;
+  if (isFile(local)) return local;
 
   // Inside the presentation's tree only: never above it.
   const std::string dir = TNonParsedInfo::getInstance().getValue("VazDirPath");

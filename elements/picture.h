@@ -17,9 +17,9 @@ class TFlashImage;
 class TFlashMovie;
 
 // The file a picture path of the presentation names, or "" when there is none.
-// A backslash is a directory separator. Tried in order: the path as it
-// stands (absolute, or from the working directory); the path from the
-// presentation directory; then, letter case ignored, the path inside the
+// A backslash is a directory separator. Tried in order: the path from the
+// presentation directory (an absolute path as it stands); the path from the
+// working directory; then, letter case ignored, the path inside the
 // presentation directory's tree, and if that fails the shorter paths made
 // by dropping leading directories (so a Windows path such as
 // C:\Users\me\Show\img\a.png still finds img/a.png beside the presentation).

@@ -279,6 +279,17 @@ TEST_F(ImageElementTest, DocumentPicturePathsUseBackslashesAndIgnoreLetterCaseIn
     SCOPED_TRACE(source);
     EXPECT_EQ(locateDocumentFile(source), want);
   }
+  // A relative name is the presentation's before it is the working directory's.
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir_ / "elsewhere");
+  ASSERT_TRUE(writePng((dir_ / "elsewhere" / "top.png").string(), 2, 2, redAndHalfBlue));
+  ASSERT_TRUE(writePng((dir_ / "elsewhere" / "only-here.png").string(), 2, 2, redAndHalfBlue));
+  ASSERT_TRUE(writePng((dir_ / "top.png").string(), 2, 2, redAndHalfBlue));
+  fs::current_path(dir_ / "elsewhere");
+  EXPECT_EQ(locateDocumentFile("top.png"), dir_.string() + "/top.png");
+  EXPECT_EQ(locateDocumentFile("only-here.png"), "only-here.png");
+  fs::current_path(before);
+
   // A name that only exists above the presentation directory is not searched for there.
   fs::create_directories(dir_ / "inner");
   TNonParsedInfo::getInstance().setValue("VazDirPath", (dir_ / "inner").string() + "/");
