@@ -72,15 +72,19 @@ TFlashImage* TSwfImageElement::loadPicture(TFlashMovie& movie) {
   } else {
     loaded = ::loadPicture(path);
   }
-  // An element without a picture file (a caption alone) is no missing picture.
-  if (!loaded.bitmap && source.empty()) {
-    addWorkingPicture(movie, nullptr, "", kSource);
-    return nullptr;
-  }
   if (!loaded.bitmap) {
-    TWarnErrorLog::getInstance().addWarnError(0, kSource, getFullName() + ": " +
-                                                              describePictureProblem(loaded, "Bild", path));
-    report.pictureMissing(path);
+    // An element without a picture file (a caption alone) misses nothing.
+    if (!source.empty()) {
+      TWarnErrorLog::getInstance().addWarnError(0, kSource, getFullName() + ": " +
+                                                                describePictureProblem(loaded, "Bild", path));
+      report.pictureMissing(path);
+    }
+    try {
+      addWorkingPicture(movie, nullptr, "", kSource);  // the empty working bitmap
+    } catch (const std::exception&) {
+      // Nobody needs an empty working bitmap.
+    }
+    return nullptr;
   }
   TFlashImage* image = addWorkingPicture(movie, loaded.bitmap.get(), resolveDocumentPath("exp.bmp"), kSource);
   if (image) reportPictureStored(*image);

@@ -256,6 +256,23 @@ TEST_F(ImageElementTest, UnusablePictureGivesATransparentBoxAndALogLineNamingThe
   EXPECT_TRUE(TConversionReport::getInstance().picturesMissing().empty());
 }
 
+TEST_F(ImageElementTest, UnwritableWorkingBitmapLeavesTheBoxEmptyAndIsLogged) {
+  ASSERT_TRUE(writePng((dir_ / "a.png").string(), 2, 2, redAndHalfBlue));
+  fs::create_directories(dir_ / "ausgabe.bmp");  // a directory where the file should go
+  auto e = make({{"imgSource", "a.png"}});
+  ASSERT_NE(e->getSprite(), nullptr);
+  EXPECT_EQ(e->getImage(), nullptr);
+  EXPECT_TRUE(objectsOf<TFlashImage>(movie_).empty());
+  ASSERT_EQ(logLines().size(), 1u);
+  EXPECT_EQ(logLines()[0].rfind("S1Pic: Arbeitsbild nicht verwendbar: " + (dir_ / "ausgabe.bmp").string(), 0), 0u);
+
+  // Without a picture file there is nothing to tell.
+  TWarnErrorLog::getInstance().clear();
+  auto bare = make({});
+  ASSERT_NE(bare->getSprite(), nullptr);
+  EXPECT_EQ(logLines(), std::vector<std::string>{});
+}
+
 TEST_F(ImageElementTest, DocumentPicturePathsUseBackslashesAndIgnoreLetterCaseInsideThePresentation) {
   ASSERT_TRUE(writePng((dir_ / "Pics" / "Photo.PNG").string(), 2, 2, redAndHalfBlue));
   ASSERT_TRUE(writePng((dir_ / "B\xC3\xA4ume.png").string(), 2, 2, redAndHalfBlue));
