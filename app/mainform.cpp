@@ -158,6 +158,7 @@ std::optional<std::pair<char, std::string>> TMainForm::parseParameter(
 
 bool TMainForm::readCommandLine(const std::vector<std::string>& args) {
   sync = false;
+  compact = true;
   if (args.size() < 5) {
     platform_.showMessage("Zu wenige Parameter zum Konvertieren. Konverter wird beendet.");
     std::cerr << usageText();
@@ -188,6 +189,9 @@ bool TMainForm::readCommandLine(const std::vector<std::string>& args) {
           break;
         case 'm':
           embedded = value == "embedded_xpc";
+          break;
+        case 'p':
+          compact = strToBool(value);
           break;
         case 'r':
           reportFile = value;
@@ -271,6 +275,7 @@ int TMainForm::runConversion() {
     info.setValue("boardWidth", RBDefinedSize ? std::to_string(UDMovieWidth) : "1024");
     info.setValue("boardHeight", RBDefinedSize ? std::to_string(UDMovieHeight) : "768");
     info.setValue("sync", sync ? "TRUE" : "FALSE");
+    info.setValue("classicOutput", boolToStr(!compact));
 
     if (fileExists(EdSwfFile)) {
       std::error_code error;
@@ -553,6 +558,8 @@ std::string TMainForm::usageText() {
          "  -s=BOOL   true: wait for finalFile.tmp beside vaz2swf before reading\n"
          "  -g=FILE   write the run log to FILE at the end of the run\n"
          "  -r=FILE   write the conversion report to FILE as JSON\n"
+         "  -p=BOOL   false: no compaction (every picture its own lossless bitmap,\n"
+         "            no shared definitions): the classic output (default true)\n"
          "The key=value form needs at least five parameters. Exit status: 0 when the\n"
          "movie (every movie) was written, 1 when one was not, 2 for a bad command line.\n";
 }

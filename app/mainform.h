@@ -82,6 +82,9 @@ class TMainForm {
   bool embedded = false;
   bool bgTransparent = false;
   bool sync = false;
+  // -p=false: no compaction (pictures each as their own lossless bitmap,
+  // shapes in their sub-clips): the classic output, byte for byte.
+  bool compact = true;
   // -g: where the run log text is written at the end of the run ("" none).
   std::string logFile;
   // -r: where the conversion report is written as JSON ("" none).

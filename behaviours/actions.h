@@ -140,6 +140,7 @@ class TBevGotoSlideAction : public TBevAction {
 // B.addElem(E, <the variable named by the association's value>).
 class TBevArrangeTask : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   // "ARRANGETYPE" (any case), "TRIES" (exact; integer, low 8 bits kept).
   void setProperty(const std::string& key, const std::string& value) override;
   void make(const std::string& elementName, uint8_t order, const std::string& value,

@@ -12,6 +12,7 @@
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "common/log.h"
+#include "swf/errors.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ void TBevProperty::makeBehaviours(const std::string& elementName, TFlashMovie& m
   for (const auto& association : items_) {
     try {
       association->getBehaviour()->make(elementName, association->getOrder(), association->getValue(), movie);
+    } catch (const ESWFCapacityError&) {
+      throw;
     } catch (const std::exception&) {
       // One broken behaviour must not cost the element its others.
     }
@@ -143,6 +146,10 @@ bool TBehaviourFactory::isKnownType(const std::string& type) { return findType(t
 TBehaviourStore& TBehaviourStore::getInstance() {
   static TBehaviourStore instance;
   return instance;
+}
+
+bool TBehaviourStore::anyMayRecolour() const {
+  return std::any_of(items_.begin(), items_.end(), [](const auto& b) { return b->mayRecolour(); });
 }
 
 TBehaviour* TBehaviourStore::keep(std::unique_ptr<TBehaviour> behaviour) {

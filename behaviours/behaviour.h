@@ -33,6 +33,10 @@ class TBehaviour {
                     TFlashMovie& movie) = 0;
   // Full name (slide + element name) of the master element.
   virtual void setMaster(const std::string& name);
+  // Whether the behaviour may change an element's colours at play time
+  // (then shapes keep their fill and outline clips for it); true unless a
+  // class knows better.
+  virtual bool mayRecolour() const { return true; }
 
   const std::string& getName() const { return name_; }
   const std::string& getMaster() const { return master_; }
@@ -125,6 +129,8 @@ class TBehaviourStore {
   // Keeps the behaviour and returns it (null stays null).
   TBehaviour* keep(std::unique_ptr<TBehaviour> behaviour);
   size_t count() const { return items_.size(); }
+  // Whether any kept behaviour may change colours at play time.
+  bool anyMayRecolour() const;
 
  private:
   TBehaviourStore() = default;

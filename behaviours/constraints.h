@@ -17,6 +17,7 @@
 // per element B.addElem(E), B.setMasterElem(M), E.addBehaviour(B).
 class TBevSync : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   // "Rotation", "Acceleration", "Delay" (integers), "Synchronize both" (Boolean); any case.
   void setProperty(const std::string& key, const std::string& value) override;
   void make(const std::string& elementName, uint8_t order, const std::string& value,
@@ -41,6 +42,7 @@ class TBevSync : public TBehaviour {
 // gives all of them the same angle.
 class TBevDragRestrict : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   // "Statements" (text), "PathRotation" (integer); any case.
   void setProperty(const std::string& key, const std::string& value) override;
   void make(const std::string& elementName, uint8_t order, const std::string& value,
@@ -59,6 +61,7 @@ class TBevDragRestrict : public TBehaviour {
 // B = new Group(M) once; per element B.addSlave(E), E.addBehaviour(B).
 class TBevGroup : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   void make(const std::string& elementName, uint8_t order, const std::string& value,
             TFlashMovie& movie) override;
 };
@@ -66,6 +69,7 @@ class TBevGroup : public TBehaviour {
 // B = new Push(M) once; per element B.addSlave(E) unless E is M, E.addBehaviour(B).
 class TBevPush : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   void make(const std::string& elementName, uint8_t order, const std::string& value,
             TFlashMovie& movie) override;
 };
@@ -73,6 +77,7 @@ class TBevPush : public TBehaviour {
 // Per element B = new Wall(E), E.addBehaviour(B): B is reassigned each time.
 class TBevWall : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   void make(const std::string& elementName, uint8_t order, const std::string& value,
             TFlashMovie& movie) override;
 };
@@ -81,6 +86,7 @@ class TBevWall : public TBehaviour {
 // still opens the frame's script, so the frame carries an action tag.
 class TBevContainEvent : public TBehaviour {
  public:
+  bool mayRecolour() const override { return false; }
   void setProperty(const std::string& key, const std::string& value) override;
   void make(const std::string& elementName, uint8_t order, const std::string& value,
             TFlashMovie& movie) override;

@@ -3,12 +3,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
+#include "builder/imageloader.h"
 #include "builder/jpeg.h"
+#include "builder/movie.h"
 #include "swf/bitmaps.h"
 #include "swf/errors.h"
+#include "swf/md5.h"
 
 namespace {
 
@@ -21,6 +25,14 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size) {
   }
   out.resize(length);
   return out;
+}
+
+// A digest of bytes as text, for telling pictures apart.
+std::string DigestText(const std::vector<uint8_t>& bytes) {
+  TMD5 md5;
+  md5.Update(bytes.data(), bytes.size());
+  const std::array<uint8_t, 16> d = md5.Final();
+  return std::string(d.begin(), d.end());
 }
 
 // The JPEG tags add the first start-of-image and the last end-of-image
@@ -48,6 +60,8 @@ TMemoryStream& TFlashImage::AlphaData() {
   return *AlphaData_;
 }
 
+bool TFlashImage::Compacting() const { return Owner && Owner->Compact; }
+
 void TFlashImage::LoadDataFromFile(const std::string& fileName) {
   std::string ext = std::filesystem::path(fileName).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
@@ -71,16 +85,71 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     DataState_ = loaded.DataState_;
     Width_ = loaded.Width_;
     Height_ = loaded.Height_;
+    if (Compacting()) ContentKey_ = "J" + DigestText(Data_);
   } else if (ext == "BMP") {
-    auto reader = std::make_unique<TBMPReader>();
-    reader->LoadFromFile(fileName);
-    IsJPEG_ = false;
-    HasAlpha_ = false;
-    BMP_ = std::move(reader);
-    Data_.clear();
-    GetBMPInfo();
+    const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    TakeBMP(bytes, Compacting() ? JPEGSourceOf(fileName, bytes) : nullptr);
   } else {
     throw ESWFError("Image format \"" + ext + "\" not supported!");
+  }
+  SharedWith_ = nullptr;
+  if (Compacting() && !ContentKey_.empty()) Owner->ShareImage(*this);
+}
+
+uint16_t TFlashImage::GetCharacterId() const {
+  return SharedWith_ ? SharedWith_->GetCharacterId() : CharacterId;
+}
+
+void TFlashImage::ShareWith(TFlashImage& source) {
+  if (&source == this) return;
+  SharedWith_ = source.SharedWith_ ? source.SharedWith_ : &source;
+  IsJPEG_ = SharedWith_->IsJPEG_;
+  HasAlpha_ = SharedWith_->HasAlpha_;
+  Width_ = SharedWith_->Width_;
+  Height_ = SharedWith_->Height_;
+  BitmapFormat_ = SharedWith_->BitmapFormat_;
+  DataState_ = SharedWith_->DataState_;
+  Data_.clear();
+  Data_.shrink_to_fit();
+  BMP_.reset();
+  AlphaData_.reset();
+}
+
+void TFlashImage::LoadDataFromBMP(const std::vector<uint8_t>& bytes,
+                                  std::shared_ptr<const std::vector<uint8_t>> jpegSource) {
+  TakeBMP(bytes, Compacting() ? std::move(jpegSource) : nullptr);
+  SharedWith_ = nullptr;
+  if (Compacting() && !ContentKey_.empty()) Owner->ShareImage(*this);
+}
+
+void TFlashImage::TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+  auto reader = std::make_unique<TBMPReader>();
+  reader->LoadFromBytes(bytes.data(), bytes.size());
+  IsJPEG_ = false;
+  HasAlpha_ = false;
+  BMP_ = std::move(reader);
+  Data_.clear();
+  GetBMPInfo();
+  if (Compacting()) {
+    ContentKey_ = "B" + DigestText(bytes);
+    uint16_t w = 0, h = 0;
+    if (jpeg) {
+      TMemoryStream scan(jpeg->data(), jpeg->size());
+      ReadJPEGSize(scan, w, h);
+    }
+    if (jpeg && w == Width_ && h == Height_) {
+      // The BMP holds exactly the decoded JPEG: its own data is far smaller.
+      IsJPEG_ = true;
+      HasAlpha_ = false;
+      BMP_.reset();
+      Data_ = *jpeg;
+      DataState_ = dsJPEGFile;
+    } else if (BitmapFormat_ != kBitmapFormatColorMapped) {
+      // Compressed now, so that no picture stays decoded in memory;
+      // colour-mapped ones keep their palette for SetTransparentColor.
+      MakeLosslessData();
+      BMP_.reset();
+    }
   }
 }
 
@@ -137,6 +206,7 @@ void TFlashImage::MakeLosslessData() {
 }
 
 uint8_t TFlashImage::MinVersion() const {
+  if (SharedWith_) return 1;  // writes nothing
   // DefineBitsJPEG3 needs version 3 as well.
   bool jpegAlpha = IsJPEG_ && AlphaData_ && AlphaData_->Size() > 0;
   return HasAlpha_ || jpegAlpha ? 3 : 2;
@@ -158,9 +228,12 @@ void TFlashImage::Assign(const TBasedSWFObject& source) {
   RowWidth_ = s->RowWidth_;
   Width_ = s->Width_;
   BitmapFormat_ = s->BitmapFormat_;
+  SharedWith_ = s->SharedWith_;
+  ContentKey_ = s->ContentKey_;
 }
 
 void TFlashImage::WriteToStream(TBitsEngine& be) {
+  if (SharedWith_) return;
   if (IsJPEG_) {
     if (AlphaData_ && AlphaData_->Size() > 0) {
       TSWFDefineBitsJPEG3 tag;

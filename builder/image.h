@@ -1,8 +1,14 @@
 // A bitmap of the movie: a JPEG file becomes DefineBitsJPEG2 (DefineBitsJPEG3
 // with an alpha plane), a BMP file DefineBitsLossless, or DefineBitsLossless2
 // when it carries alpha. Shapes show it through a bitmap fill.
+//
+// In a compacting movie (TFlashMovie::Compact) a BMP file written from an
+// opaque baseline JPEG (TBitmap32::SaveToFile) is stored as that JPEG's data,
+// a picture whose decoded content an earlier image holds is stored once and
+// shared, and lossless pixels are compressed when loaded, not kept decoded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +35,12 @@ class TFlashImage : public TFlashIDObject {
   // raises ESWFError "Image format "GIF" not supported!"; a damaged file
   // ESWFFormatError, a missing one EStreamError.
   void LoadDataFromFile(const std::string& fileName);
+  // A whole BMP file held in memory, loaded as a ".bmp" file is
+  // (ESWFFormatError when damaged; the image is then unchanged). When
+  // compacting, jpegSource (the JPEG file the pixels were decoded from, see
+  // TBitmap32::JPEGSource) is stored instead of the pixels.
+  void LoadDataFromBMP(const std::vector<uint8_t>& bytes,
+                       std::shared_ptr<const std::vector<uint8_t>> jpegSource = nullptr);
 
   uint16_t Width() const { return Width_; }
   uint16_t Height() const { return Height_; }
@@ -38,6 +50,16 @@ class TFlashImage : public TFlashIDObject {
   bool IsJPEG() const { return IsJPEG_; }
   bool HasAlpha() const { return HasAlpha_; }
   uint8_t DataState() const { return DataState_; }
+  // An image whose picture an earlier image of the movie already holds
+  // (compaction): it writes nothing and answers with that image's id.
+  TFlashImage* SharedWith() const { return SharedWith_; }
+  bool IsShared() const { return SharedWith_ != nullptr; }
+  uint16_t GetCharacterId() const override;
+  // What the picture is, for sharing: a digest of the decoded content; empty
+  // until a compacting movie's image is loaded.
+  const std::string& ContentKey() const { return ContentKey_; }
+  // Makes this image stand for source, forgetting its own picture.
+  void ShareWith(TFlashImage& source);
   // The tag's data part: JPEG bytes, or zlib-compressed pixels once made.
   const std::vector<uint8_t>& Data() const { return Data_; }
   // Decoded pixels of a BMP, created on first access.
@@ -64,8 +86,13 @@ class TFlashImage : public TFlashIDObject {
 
  private:
   void GetBMPInfo();
+  void TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
   void CheckProgressiveJPEG();
 
+  bool Compacting() const;
+
+  TFlashImage* SharedWith_ = nullptr;
+  std::string ContentKey_;
   std::unique_ptr<TMemoryStream> AlphaData_;
   bool IsJPEG_ = false;
   std::unique_ptr<TBMPReader> BMP_;

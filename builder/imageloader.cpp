@@ -4,15 +4,18 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "builder/bmpreader.h"
 #include "builder/jpeg.h"
 #include "swf/errors.h"
+#include "swf/md5.h"
 #include "swf/stream.h"
 
 namespace {
@@ -205,11 +208,64 @@ std::vector<uint8_t> TBitmap32::SaveToBMP() const {
   return out;
 }
 
+namespace {
+
+// The BMP files written from bitmaps with a JPEG source, by path: the
+// digest of the bytes written and the JPEG file. One entry per path, as
+// every picture passes through the same working file.
+struct TJPEGOrigin {
+  std::array<uint8_t, 16> Digest{};
+  std::shared_ptr<const std::vector<uint8_t>> JPEG;
+};
+
+std::map<std::string, TJPEGOrigin>& JPEGOrigins() {
+  static std::map<std::string, TJPEGOrigin> origins;
+  return origins;
+}
+
+std::array<uint8_t, 16> DigestOf(const std::vector<uint8_t>& bytes) {
+  TMD5 md5;
+  md5.Update(bytes.data(), bytes.size());
+  return md5.Final();
+}
+
+}  // namespace
+
+void TBitmap32::SetJPEGSource(std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+  JPEGSource_ = std::move(jpeg);
+  JPEGPixelsHash_ = JPEGSource_ ? PixelsHash() : 0;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> TBitmap32::JPEGSource() const {
+  return JPEGSource_ && PixelsHash() == JPEGPixelsHash_ ? JPEGSource_ : nullptr;
+}
+
+uint64_t TBitmap32::PixelsHash() const {
+  // FNV-1a over whole pixels: fast, and only has to notice a change.
+  uint64_t h = 1469598103934665603ull ^ (uint64_t{Width_} << 32 | Height_);
+  for (uint32_t p : Pixels_) h = (h ^ p) * 1099511628211ull;
+  return h;
+}
+
 void TBitmap32::SaveToFile(const std::string& path) const {
   std::vector<uint8_t> bytes = SaveToBMP();
   TFileStream f(path, TFileStream::Mode::Create);
   f.Write(bytes.data(), bytes.size());
   f.Close();
+  auto& origins = JPEGOrigins();
+  if (JPEGSource_ && PixelsHash() == JPEGPixelsHash_) {
+    origins[path] = {DigestOf(bytes), JPEGSource_};
+  } else {
+    origins.erase(path);
+  }
+}
+
+std::shared_ptr<const std::vector<uint8_t>> JPEGSourceOf(const std::string& path,
+                                                        const std::vector<uint8_t>& bmpBytes) {
+  const auto& origins = JPEGOrigins();
+  const auto it = origins.find(path);
+  if (it == origins.end() || it->second.Digest != DigestOf(bmpBytes)) return nullptr;
+  return it->second.JPEG;
 }
 
 void TBitmap32::LoadFromFile(const std::string& path) {
@@ -242,6 +298,10 @@ std::unique_ptr<TBitmap32> TJpgImages::Decode(const uint8_t* data, size_t size) 
   for (uint32_t& pixel : bitmap->Pixels()) {
     pixel = 0xFF000000u | RGBKey(p[0], p[1], p[2]);
     p += 3;
+  }
+  // A player shows baseline data only (progressive files are re-encoded).
+  if (!picture.Progressive && picture.PlainColour) {
+    bitmap->SetJPEGSource(std::make_shared<const std::vector<uint8_t>>(data, data + size));
   }
   return bitmap;
 }

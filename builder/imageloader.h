@@ -34,6 +34,14 @@ class TBitmap32 {
   // Blend after a decoder gave the picture transparency.
   TDrawMode DrawMode = TDrawMode::Opaque;
 
+  // A bitmap decoded from an opaque baseline JPEG file keeps that file, so
+  // that the BMP file it is saved as can be stored in a movie as the JPEG
+  // data itself (see JPEGSourceOf). Pixels changed since the decode drop
+  // the link.
+  void SetJPEGSource(std::shared_ptr<const std::vector<uint8_t>> jpeg);
+  // That JPEG file, while the pixels are still the decoded ones; else null.
+  std::shared_ptr<const std::vector<uint8_t>> JPEGSource() const;
+
   // A 32-bit BMP file: 40-byte info header, rows bottom first, each pixel
   // B, G, R, A. An empty bitmap gives a valid file without pixels.
   std::vector<uint8_t> SaveToBMP() const;
@@ -43,10 +51,19 @@ class TBitmap32 {
   void LoadFromFile(const std::string& path);
 
  private:
+  uint64_t PixelsHash() const;
+  std::shared_ptr<const std::vector<uint8_t>> JPEGSource_;
+  uint64_t JPEGPixelsHash_ = 0;
   uint32_t Width_ = 0;
   uint32_t Height_ = 0;
   std::vector<uint32_t> Pixels_;
 };
+
+// The JPEG file whose decoded pixels the BMP file at path holds, when
+// SaveToFile wrote that file from a bitmap with a JPEG source and bmpBytes
+// are still its bytes; null otherwise.
+std::shared_ptr<const std::vector<uint8_t>> JPEGSourceOf(const std::string& path,
+                                                        const std::vector<uint8_t>& bmpBytes);
 
 // "No transparent colour" as a packed colour value.
 constexpr int32_t kNoTransparentColor = 0x1FFFFFFF;

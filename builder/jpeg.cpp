@@ -122,6 +122,7 @@ bool RunDecompress(TDecompressor& d, const uint8_t* data, size_t size, TJPEGPict
   bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
   d.Info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   out.Progressive = d.Info.progressive_mode != 0;
+  out.PlainColour = d.Info.jpeg_color_space == JCS_YCbCr || d.Info.jpeg_color_space == JCS_GRAYSCALE;
   jpeg_start_decompress(&d.Info);
   out.Width = d.Info.output_width;
   out.Height = d.Info.output_height;

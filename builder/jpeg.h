@@ -20,6 +20,9 @@ struct TJPEGPicture {
   uint32_t Width = 0;
   uint32_t Height = 0;
   bool Progressive = false;
+  // YCbCr or grey: a player shows the file's own data as these pixels
+  // (CMYK and other colour spaces only reach the movie decoded).
+  bool PlainColour = false;
   std::vector<uint8_t> RGB;
 };
 

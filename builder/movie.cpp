@@ -96,25 +96,55 @@ int TFlashMovie::IndexOfObject(const TBasedSWFObject* obj) const {
   return -1;
 }
 
+namespace {
+// Room between the keys of neighbouring objects: a definition can be moved
+// in front of the same user many times before the keys are renumbered.
+constexpr uint64_t kOrderKeyGap = uint64_t{1} << 24;
+}  // namespace
+
+void TFlashMovie::RenumberOrderKeys() {
+  uint64_t key = 0;
+  for (const auto& obj : objects_) {
+    orderKeys_[obj.get()] = key;
+    key += kOrderKeyGap;
+    ++SearchSteps;
+  }
+  nextOrderKey_ = key;
+}
+
 bool TFlashMovie::MoveObjectBefore(const TBasedSWFObject* definition, const TBasedSWFObject* user) {
-  int j = IndexOfObject(definition);
-  int i = IndexOfObject(user);
-  if (i < 0 || j < 0 || i >= j) return false;
-  auto moved = std::move(objects_[static_cast<size_t>(j)]);
-  objects_.erase(objects_.begin() + j);
-  objects_.insert(objects_.begin() + i, std::move(moved));
+  const auto def = orderKeys_.find(definition);
+  const auto use = orderKeys_.find(user);
+  if (def == orderKeys_.end() || use == orderKeys_.end() || use->second >= def->second) return false;
+  // Both stand in the list, the user first: find them from the end, where
+  // the newest objects are; the definition is mostly one of them.
+  size_t j = objects_.size();
+  while (j-- > 0 && objects_[j].get() != definition) ++SearchSteps;
+  size_t i = j;
+  while (i-- > 0 && objects_[i].get() != user) ++SearchSteps;
+  std::rotate(objects_.begin() + static_cast<std::ptrdiff_t>(i), objects_.begin() + static_cast<std::ptrdiff_t>(j),
+              objects_.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+  const uint64_t below = i > 0 ? orderKeys_[objects_[i - 1].get()] : 0;
+  const uint64_t above = use->second;
+  if (above - below >= 2) {
+    def->second = below + (above - below) / 2;
+  } else {
+    RenumberOrderKeys();
+  }
   return true;
 }
 
 TBasedSWFObject* TFlashMovie::AddObject(std::unique_ptr<TBasedSWFObject> obj) {
   if (!obj) return nullptr;
   objects_.push_back(std::move(obj));
+  orderKeys_[objects_.back().get()] = nextOrderKey_;
+  nextOrderKey_ += kOrderKeyGap;
   return objects_.back().get();
 }
 
 uint16_t TFlashMovie::TakeNextId() {
   // Id 0 is not a character; after 65535 the counter has wrapped.
-  if (NextCharacterId == 0) ThrowFormatError("All 65535 character ids are in use");
+  if (NextCharacterId == 0) throw ESWFCapacityError("All 65535 character ids are in use");
   return NextCharacterId++;
 }
 
@@ -156,7 +186,27 @@ TFlashShape* TFlashMovie::AddRing(int32_t x, int32_t y, int32_t r1, int32_t r2) 
 }
 
 TFlashImage* TFlashMovie::AddImage(const std::string& fileName) {
-  return RegisterObject(std::make_unique<TFlashImage>(this, fileName), ImageList);
+  auto image = std::make_unique<TFlashImage>(this, fileName);
+  if (image->IsShared()) {
+    TFlashImage* p = AddObject(std::move(image));
+    ImageList.Add(p);
+    return p;
+  }
+  TFlashImage* p = RegisterObject(std::move(image), ImageList);
+  ShareImage(*p);
+  return p;
+}
+
+void TFlashMovie::ShareImage(TFlashImage& image) {
+  const std::string& key = image.ContentKey();
+  if (!Compact || key.empty() || image.IsShared()) return;
+  const auto it = imagesByContent_.find(key);
+  if (it != imagesByContent_.end()) {
+    if (it->second != &image) image.ShareWith(*it->second);
+    return;
+  }
+  // Only an image this movie holds can be shared: it is written in the movie.
+  if (orderKeys_.count(&image)) imagesByContent_.emplace(key, &image);
 }
 
 TFlashFont* TFlashMovie::AddFont(const TSystemFont& font, bool asDevice) {
@@ -266,7 +316,9 @@ TFlashExternalMovie* TFlashMovie::IncludeExternalMovie(std::unique_ptr<TFlashExt
   const bool asSprite = mode == TFlashExternalMovie::IncludeAsSprite;
   const uint32_t n = NextCharacterId;
   const uint32_t next = n + ext->CountDefinitions() + (asSprite ? 1 : 0) + 1;
-  if (n == 0 || next > 0x10000) ThrowFormatError("The included movie needs more character ids than are left");
+  if (n == 0 || next > 0x10000) {
+    throw ESWFCapacityError("The included movie needs more character ids than are left");
+  }
 
   TFlashExternalMovie* p = AddIDObject(std::move(ext), true);
   if (renumberIds) p->RenumberIDs(static_cast<uint16_t>(n + (asSprite ? 1 : 0)));

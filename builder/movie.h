@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/font.h"
@@ -36,6 +37,10 @@ class TFlashMovie : public TBasedSWFStream {
   ~TFlashMovie() override;
 
   bool UseBackgroundColor = false;
+  // Compaction: an opaque JPEG picture is stored as its JPEG data, identical
+  // pictures once, and elements that nothing recolours spend fewer ids.
+  // Off gives the classic output.
+  bool Compact = true;
   uint16_t NextCharacterId = 1;
   int32_t CurrentFrameIndex = -1;  // frame count - 1 after the last ShowFrame
   std::string FrameLabel;          // label of the frame being built
@@ -66,7 +71,13 @@ class TFlashMovie : public TBasedSWFStream {
   // Keeps a definition ahead of its user: when both are in ObjectList and
   // user stands before definition, definition moves to user's index (user
   // and everything after it move back one place). Returns whether it moved.
+  // Costs nothing when the definition already stands first, and otherwise
+  // the distance between the two, so a movie is built in linear time.
   bool MoveObjectBefore(const TBasedSWFObject* definition, const TBasedSWFObject* user);
+
+  // Steps taken by the searches and moves of ObjectList; tests compare it
+  // between movies of different sizes to show that no step is quadratic.
+  uint64_t SearchSteps = 0;
 
   // Appends any object; the movie owns it from now on.
   TBasedSWFObject* AddObject(std::unique_ptr<TBasedSWFObject> obj);
@@ -96,7 +107,7 @@ class TFlashMovie : public TBasedSWFStream {
     kindList.Add(p);
     return p;
   }
-  // The id for the next object; throws ESWFFormatError once all 65535 are used.
+  // The id for the next object; throws ESWFCapacityError once all 65535 are used.
   uint16_t TakeNextId();
 
   // Shapes, in movie units. The given shape is taken over (a new empty one
@@ -110,8 +121,13 @@ class TFlashMovie : public TBasedSWFStream {
   TFlashShape* AddRing(int32_t x, int32_t y, int32_t r1, int32_t r2);
 
   // An image, loaded first when a file name is given (a file that cannot be
-  // loaded throws and adds nothing).
+  // loaded throws and adds nothing). When compacting, a picture an earlier
+  // image holds gives an image that shares it and takes no id of its own.
   TFlashImage* AddImage(const std::string& fileName = "");
+  // When compacting: makes image share the picture of the first image of
+  // this movie with the same content, or remembers image as that first one.
+  // The image's loading calls this.
+  void ShareImage(TFlashImage& image);
 
   // A font for static texts with the name, weight, slant and |height| of the
   // system font, then its character set (builder/font.h shows a caption).
@@ -170,6 +186,13 @@ class TFlashMovie : public TBasedSWFStream {
  private:
   friend class TFlashExternalMovie;
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
+  // Order keys of the objects in ObjectList, rising along the list with
+  // room between neighbours, so that two objects compare without a search.
+  std::unordered_map<const TBasedSWFObject*, uint64_t> orderKeys_;
+  // The first image of each picture content (compaction).
+  std::unordered_map<std::string, TFlashImage*> imagesByContent_;
+  uint64_t nextOrderKey_ = 0;
+  void RenumberOrderKeys();
   std::unique_ptr<TSWFRGB> backgroundColor_;
   std::unique_ptr<TFlashActionScript> frameActions_;
   std::unique_ptr<TFlashSound> soundStream_;

@@ -640,7 +640,11 @@ TSWFImageFill* TFlashShape::SetImageFill(TFlashImage& image, uint8_t mode, float
   }
   auto* p = static_cast<TSWFImageFill*>(AddFillStyle(std::move(fill)));
   // The bitmap has to be defined before the shape that uses it.
-  if (Owner) Owner->MoveObjectBefore(&image, this);
+  if (Owner) {
+    Owner->MoveObjectBefore(&image, this);
+    // A shared picture is defined by the image it shares.
+    if (image.SharedWith()) Owner->MoveObjectBefore(image.SharedWith(), this);
+  }
   return p;
 }
 

@@ -12,8 +12,10 @@
 #include "common/settings.h"
 #include "document/executors.h"
 #include "elements/arrange.h"
+#include "elements/button.h"
 #include "elements/element.h"
 #include "elements/graphic.h"
+#include "elements/image.h"
 #include "movie/swfmovie.h"
 
 namespace {
@@ -69,11 +71,14 @@ TBehaviour* currentBehaviour() {
 }  // namespace
 
 std::unique_ptr<TSwfElement> TVazToSWFHelper::createElement(const std::string& elementType) {
-  // Image, Text, AdvancedImage, Button, XText and Editor name classes that
-  // are not part of the converter yet: no element.
   if (sameText(elementType, "AdvancedGraphic") || sameText(elementType, "Shape")) {
     return std::make_unique<TSwfAdvancedGraphicElement>();
   }
+  if (sameText(elementType, "Image") || sameText(elementType, "Text") || sameText(elementType, "AdvancedImage")) {
+    return std::make_unique<TSwfImageElement>();
+  }
+  if (sameText(elementType, "Button")) return std::make_unique<TSwfButtonElement>();
+  if (sameText(elementType, "XText") || sameText(elementType, "Editor")) return std::make_unique<TSwfXText>();
   if (sameText(elementType, "MainNavi")) return std::make_unique<TSwfMainNaviElement>();
   if (sameText(elementType, "Arrange")) return std::make_unique<TSwfArrangeElement>();
   return nullptr;
@@ -215,11 +220,11 @@ void TVazToSWFHelper::processjtapElement(const TDomNode& node) {
   if (std::unique_ptr<TSwfElement> created = createElement(*type)) {
     created->setElementType(*type);
     created->setProperty("slide", TExecuteSlideName::slideName);
+    // The timeline reports an element it cannot take.
     element = TSwfMovie::getInstance().addObject(TExecuteLayer::frameNr, TExecuteSlide::duration,
                                                  false, std::move(created));
-  }
-  if (!element) {
-    TConversionReport::getInstance().elementSkipped(*type, "this element type is not converted yet");
+  } else {
+    TConversionReport::getInstance().elementSkipped(*type, "unknown element type");
   }
   TExecutejtapElement::currentElement = element;
 }

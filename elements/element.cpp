@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <limits>
 
 #include "app/mainform.h"
@@ -18,6 +17,8 @@
 #include "common/settings.h"
 #include "elements/flashscript.h"
 #include "elements/graphic.h"
+#include "elements/picture.h"
+#include "swf/errors.h"
 
 namespace {
 
@@ -54,11 +55,6 @@ bool leavesDirectory(const std::string& relative) {
   return false;
 }
 
-bool fileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 void logSnapshot(const std::string& message) {
   TWarnErrorLog::getInstance().addWarnError(0, "TSwfElement.makeSnapshot", message);
 }
@@ -93,7 +89,12 @@ TSwfElement::TSwfElement() : behaviours_(std::make_unique<TBevProperty>()), basi
 
 TSwfElement::~TSwfElement() = default;
 
-uint16_t TSwfElement::nextDepth() { return ++depthCounter; }
+uint16_t TSwfElement::nextDepth() {
+  // A wrapped counter would place two elements at one depth, the later
+  // replacing the earlier on stage.
+  if (depthCounter == 0xFFFF) throw ESWFCapacityError("All 65535 depths are in use");
+  return ++depthCounter;
+}
 
 void TSwfElement::resetDepthCounter() { depthCounter = 1; }
 
@@ -183,41 +184,28 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
   // A picture that is missing or cannot be read leaves the element a
   // transparent rectangle; the element itself is still made.
   const std::string picture = snapshotPicturePath(getSlide(), getName());
-  std::unique_ptr<TBitmap32> bitmap;
+  TLoadedPicture loaded;
   if (picture.empty()) {
     logSnapshot("Snapshot-Bild ausserhalb von vaz_img_vaz abgelehnt: " + getSlide() + "_ses_" + getName());
   } else {
-    try {
-      bitmap = TImageLoader::getInstance().LoadImage(picture);
-      if (!bitmap) {
-        logSnapshot(fileExists(picture) ? "Snapshot-Bild nicht lesbar: " + picture
-                                        : "Snapshot-Bild nicht gefunden: " + picture);
-      } else if (bitmap->Empty()) {
-        logSnapshot("Snapshot-Bild ist leer: " + picture);
-        bitmap.reset();
-      }
-    } catch (const std::exception& e) {
-      logSnapshot("Snapshot-Bild nicht lesbar: " + picture + " (" + e.what() + ")");
-    }
+    loaded = loadPicture(picture);
+    if (!loaded.bitmap) logSnapshot(describePictureProblem(loaded, "Snapshot-Bild", picture));
   }
 
-  // The picture reaches the movie through the working bitmap.
-  bool imageMade = false;
-  const std::string working = workingBitmapPath();
+  // The picture reaches the movie through the working bitmap's bytes.
+  TFlashImage* image = nullptr;
   try {
-    (bitmap ? *bitmap : TBitmap32()).SaveToFile(working);
-    if (bitmap) {
-      TFlashImage* image = movie.AddImage(working);
-      shape->SetImageFill(*image, 1, 1.0f, 1.0f);
-      imageMade = true;
-      TConversionReport::getInstance().pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG
-                                                                     : TConversionReport::pkLossless);
-    }
+    image = addWorkingPicture(movie, loaded.bitmap.get(), "", "TSwfElement.makeSnapshot");
+  } catch (const ESWFCapacityError&) {
+    throw;
   } catch (const std::exception& e) {
     // Without a picture the (empty) working bitmap is of no use to anybody.
-    if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
+    if (loaded.bitmap) logSnapshot(e.what());
   }
-  if (!imageMade) {
+  if (image) {
+    shape->SetImageFill(*image, 1, 1.0f, 1.0f);
+    reportPictureStored(*image);
+  } else {
     shape->SetSolidColorRGBA(0, 0, 0, 0);
     TConversionReport::getInstance().pictureMissing(
         picture.empty() ? "vaz_img_vaz/" + getSlide() + "_ses_" + getName() + ".png" : picture);

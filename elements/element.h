@@ -71,7 +71,8 @@ class TSwfElement {
   void makeSnapshot(TFlashMovie& movie);
 
   // Process-wide depth counter: starts at 1 and is incremented before each
-  // use, so the first depth handed out is 2; wraps at 65536.
+  // use, so the first depth handed out is 2; throws ESWFCapacityError
+  // rather than wrap past 65535.
   static uint16_t nextDepth();
   // Test hook: a run never resets the counter.
   static void resetDepthCounter();

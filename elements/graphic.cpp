@@ -9,6 +9,7 @@
 #include "builder/shape.h"
 #include "builder/sprite.h"
 #include "common/convert.h"
+#include "movie/swfmovie.h"
 
 namespace {
 
@@ -175,7 +176,11 @@ void TSwfAdvancedGraphicElement::makeandpplace(TFlashMovie& movie, TSwfMovie* ti
   TSwfElement::makeandpplace(movie, timeline);
   std::unique_ptr<TAdvancedGraphicBuilder> builder = TAdvancedGraphicFactory::getInstance().getBuilder(geometry_);
   if (builder) {
-    drawShapes(movie, *builder);
+    // Fill and outline clips exist so that colour changes can reach them;
+    // where nothing can change colours, the shapes go straight into the
+    // element's sprite and the element spends three ids instead of five.
+    const bool subClips = !movie.Compact || !timeline || timeline->mayRecolour();
+    drawShapes(movie, *builder, subClips);
   } else {
     // Polygons, arcs, rounded rectangles, ...: the authoring tool's picture.
     makeSnapshot(movie);
@@ -183,7 +188,7 @@ void TSwfAdvancedGraphicElement::makeandpplace(TFlashMovie& movie, TSwfMovie* ti
   raiseProgress();
 }
 
-void TSwfAdvancedGraphicElement::drawShapes(TFlashMovie& movie, TAdvancedGraphicBuilder& builder) {
+void TSwfAdvancedGraphicElement::drawShapes(TFlashMovie& movie, TAdvancedGraphicBuilder& builder, bool subClips) {
   builder.setBox(movie, widthPx_, heightPx_, static_cast<uint16_t>(xPx_), static_cast<uint16_t>(yPx_));
   builder.setStrokeWidth(roundToWord(stroke_->getWidth()));
   geoShape_ = builder.makeInner();
@@ -219,6 +224,24 @@ void TSwfAdvancedGraphicElement::drawShapes(TFlashMovie& movie, TAdvancedGraphic
   script.CallMethod();
   script.Pop();
 
+  auto makeOutline = [&] {
+    frameShape_ = builder.makeOuter();
+    // The alpha of the line style is not written (the shape stays without
+    // alpha): the engine applies the opacity to the whole element.
+    frameShape_->AddLineStyle(std::make_unique<TSWFLineStyle>(getLineStyle()));
+    // Dashes belong to the outline; the fill shape has no line to dash.
+    const uint8_t dash = stroke_->getDashes();
+    if (dash > 0) frameShape_->ExtLineStyle().SetStyle({dash, dash});
+  };
+  if (!subClips) {
+    // The same picture: the outline below the fill, at the depths the clips take.
+    makeOutline();
+    sprite_->PlaceObject(geoShape_, 2);
+    sprite_->PlaceObject(frameShape_, 0);
+    runFlashScript(movie);
+    return;
+  }
+
   // The fill, in a sub-sprite the engine recolours.
   TFlashSprite* geoSprite = movie.AddSprite();
   sprite_->PlaceObject(geoSprite, 2)->SetName("geo");
@@ -228,15 +251,9 @@ void TSwfAdvancedGraphicElement::drawShapes(TFlashMovie& movie, TAdvancedGraphic
   writeColourCalls(script, fullName + ".geo", redOf(fillColor), greenOf(fillColor), blueOf(fillColor));
 
   // The outline, below the fill, in a sub-sprite of its own.
-  frameShape_ = builder.makeOuter();
+  makeOutline();
   TFlashSprite* frameSprite = movie.AddSprite();
   sprite_->PlaceObject(frameSprite, 0)->SetName("frame");
-  // The alpha of the line style is not written (the shape stays without
-  // alpha): the engine applies the opacity to the whole element.
-  frameShape_->AddLineStyle(std::make_unique<TSWFLineStyle>(getLineStyle()));
-  // Dashes belong to the outline; the fill shape has no line to dash.
-  const uint8_t dash = stroke_->getDashes();
-  if (dash > 0) frameShape_->ExtLineStyle().SetStyle({dash, dash});
   frameSprite->PlaceObject(frameShape_, 0);
   movie.ExportAssets(linkage + "frame", frameSprite->GetCharacterId());
   registerSubElement(*frameSprite, linkage + "frame");

@@ -114,7 +114,7 @@ class TSwfAdvancedGraphicElement : public TSwfElement {
   TFlashShape* getFrameShape() const { return frameShape_; }
 
  private:
-  void drawShapes(TFlashMovie& movie, TAdvancedGraphicBuilder& builder);
+  void drawShapes(TFlashMovie& movie, TAdvancedGraphicBuilder& builder, bool subClips);
 
   // Builder objects belong to the movie.
   TFlashShape* geoShape_ = nullptr;

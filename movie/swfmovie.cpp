@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/mainform.h"
+#include "behaviours/behaviour.h"
 #include "builder/movie.h"
 #include "common/convert.h"
 #include "common/log.h"
@@ -15,6 +16,7 @@
 #include "elements/flashscript.h"
 #include "movie/packaging.h"
 #include "resources/engine_data.h"
+#include "swf/errors.h"
 #include "swf/stream.h"
 
 namespace {
@@ -85,6 +87,7 @@ void TSwfMovie::createMovie(int width, int height, double frameRate) {
   movie_->SetCompressed(true);
   movie_->SetSystemCoord(true);
   movie_->UseBackgroundColor = !settingIsTrue("bgTransparent");
+  movie_->Compact = !settingIsTrue("classicOutput");
   movie_->SetVersion(8);
   extendTimeLine(1, 1);
   movie_->AddExternalMovie(engine, 2, true);
@@ -184,6 +187,12 @@ void TSwfMovie::writeFrames() {
     }
     ~TLookupScope() { TFlashScript::setSlideLookup(nullptr); }
   } lookupScope(labels_);
+  mayRecolour_ = TBehaviourStore::getInstance().anyMayRecolour();
+  for (const auto& entry : objects_) {
+    for (const auto& element : entry) {
+      if (!element->basic().getFlashScript().empty()) mayRecolour_ = true;
+    }
+  }
   for (size_t i = 0; i < objects_.size(); ++i) {
     if (i > 0) {
       try {
@@ -199,6 +208,14 @@ void TSwfMovie::writeFrames() {
           entry[k]->makeandpplace(*movie_, this);
           TConversionReport::getInstance().elementMade(kindOf(*entry[k]));
         }
+      } catch (const ESWFCapacityError& e) {
+        // Every later element would fail the same way: a movie without them
+        // must not pass for a complete one.
+        const std::string where = "slide \"" + entry[k]->getSlide() + "\", element \"" + entry[k]->getName() + "\"";
+        TWarnErrorLog::getInstance().addWarnError(
+            1, "TSwfMovie.writeFrames", "Element " + entry[k]->getFullName() + " nicht erstellt: " + e.what());
+        TConversionReport::getInstance().elementSkipped(kindOf(*entry[k]), std::string("failed: ") + e.what());
+        throw ESWFCapacityError("ran out at " + where + " (frame " + std::to_string(i + 1) + "): " + e.what());
       } catch (const std::exception& e) {
         // The element is missing from the movie; the others are made.
         TWarnErrorLog::getInstance().addWarnError(

@@ -59,6 +59,11 @@ class TSwfMovie {
   // Draws every frame: removals, making (last added first), label, ShowFrame.
   void writeFrames();
 
+  // Whether anything in the presentation may change element colours at play
+  // time: a behaviour that may, or any flash script. Known from the start of
+  // writeFrames; true before.
+  bool mayRecolour() const { return mayRecolour_; }
+
   // With a builder movie: writeFrames, MakeStream, save to the settings'
   // SwfFile, package by Format, remove the temporary files beside it. Errors
   // of saving and packaging propagate. Runs once; without a builder movie it
@@ -82,4 +87,5 @@ class TSwfMovie {
   // them still reach a live object.
   std::vector<std::unique_ptr<TSwfElement>> strays_;
   bool completed_ = false;
+  bool mayRecolour_ = true;
 };

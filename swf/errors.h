@@ -22,5 +22,13 @@ class ESWFFormatError : public ESWFError {
   using ESWFError::ESWFError;
 };
 
+// The 16-bit numbers of a movie (character ids, depths) are used up. Unlike
+// other errors of one element, this one ends the conversion: every later
+// element would fail the same way.
+class ESWFCapacityError : public ESWFFormatError {
+ public:
+  using ESWFFormatError::ESWFFormatError;
+};
+
 [[noreturn]] void ThrowStreamError(const std::string& message);
 [[noreturn]] void ThrowFormatError(const std::string& message);

@@ -196,10 +196,10 @@ TEST_F(ShorthandTest, AnyKeyValueArgumentSelectsTheDocumentedRules) {
   EXPECT_FALSE(TMainForm::isShorthand({}));
 }
 
-// A presentation with known content: one slide of three elements of which
-// one has no converter and one lacks its picture, a second empty slide, a
-// behaviour that is converted (and names an element that does not exist) and
-// one of an unknown type.
+// A presentation with known content: one slide of four elements of which
+// one is of an unknown type and two lack their pictures, a second empty slide, a
+// behaviour that names an element that does not exist and a switch; the
+// time line's navigation element is made as well.
 TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   const std::string vaz = write("known.vaz", R"(<dedaCourse>
   <Settings key="boardWidth" value="640"/>
@@ -221,8 +221,12 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
         <Property name="width">20</Property>
         <Property name="height">20</Property>
       </dedaElement>
-      <dedaElement elementType="Hologram">
+      <dedaElement elementType="Image">
         <Property name="name">Photo</Property>
+        <Property name="imgSource">photo.png</Property>
+      </dedaElement>
+      <dedaElement elementType="Hologram">
+        <Property name="name">Ghost</Property>
       </dedaElement>
     </Slide>
     <Slide duration="3">
@@ -234,7 +238,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
     <BevElement name="Ghost" slide="Intro" order="1"/>
     <BevSetting name="Statements">Horizontal</BevSetting>
   </Behaviour>
-  <Behaviour type="warpdrive">
+  <Behaviour type="RADIOswitcher">
     <BevElement name="Box" slide="Intro" order="0"/>
   </Behaviour>
 </dedaCourse>
@@ -268,34 +272,33 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   "slides": 2,
   "frames": 5,
   "elements": {
-    "made": 3,
+    "made": 4,
     "skipped": 1,
     "byKind": {
       "AdvancedGraphic": {"made": 2, "skipped": 0},
       "Hologram": {"made": 0, "skipped": 1},
+      "Image": {"made": 1, "skipped": 0},
       "MainNavi": {"made": 1, "skipped": 0}
     },
     "skippedReasons": [
-      {"kind": "Hologram", "reason": "this element type is not converted yet", "count": 1}
+      {"kind": "Hologram", "reason": "unknown element type", "count": 1}
     ]
   },
   "behaviours": {
-    "made": 1,
-    "skipped": 1,
+    "made": 2,
+    "skipped": 0,
     "byKind": {
-      "dragrestrict": {"made": 1, "skipped": 0},
-      "warpdrive": {"made": 0, "skipped": 1}
+      "RADIOswitcher": {"made": 1, "skipped": 0},
+      "dragrestrict": {"made": 1, "skipped": 0}
     },
-    "skippedReasons": [
-      {"kind": "warpdrive", "reason": "unknown behaviour type", "count": 1}
-    ]
+    "skippedReasons": []
   },
   "pictures": {
     "stored": 0,
     "jpeg": 0,
     "lossless": 0,
     "shared": 0,
-    "missing": [")" + dir + R"(/vaz_img_vaz/Intro_ses_Star.png"]
+    "missing": [")" + dir + R"(/photo.png", ")" + dir + R"(/vaz_img_vaz/Intro_ses_Star.png"]
   },
   "fonts": {
     "faces": [],
@@ -308,8 +311,8 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   // The same report for the person at the terminal.
   const std::string events = platform_.events();
   EXPECT_NE(events.find("summary:known.vaz -> " + movie), std::string::npos) << events;
-  EXPECT_NE(events.find("  2 slides, 5 frames\n  elements: 3 made, 1 skipped\n"
-                        "    skipped 1 Hologram: this element type is not converted yet\n"),
+  EXPECT_NE(events.find("  2 slides, 5 frames\n  elements: 4 made, 1 skipped\n"
+                        "    skipped 1 Hologram: unknown element type\n"),
             std::string::npos)
       << events;
   EXPECT_NE(events.find("missing: " + dir + "/vaz_img_vaz/Intro_ses_Star.png"), std::string::npos);

@@ -17,6 +17,8 @@
 #include "document/executors.h"
 #include "document/parser.h"
 #include "elements/arrange.h"
+#include "elements/button.h"
+#include "elements/image.h"
 #include "elements/element.h"
 #include "movie/swfmovie.h"
 
@@ -267,6 +269,13 @@ TEST_F(TranslatorTest, ElementTypesIgnoreCaseAndUnknownTypesGiveNone) {
   EXPECT_EQ(TVazToSWFHelper::createElement("Shapes"), nullptr);
   EXPECT_NE(dynamic_cast<TSwfMainNaviElement*>(TVazToSWFHelper::createElement("mainnavi").get()), nullptr);
   EXPECT_NE(dynamic_cast<TSwfArrangeElement*>(TVazToSWFHelper::createElement("Arrange").get()), nullptr);
+  for (const char* type : {"Image", "text", "ADVANCEDIMAGE"}) {
+    EXPECT_NE(dynamic_cast<TSwfImageElement*>(TVazToSWFHelper::createElement(type).get()), nullptr) << type;
+  }
+  EXPECT_NE(dynamic_cast<TSwfButtonElement*>(TVazToSWFHelper::createElement("button").get()), nullptr);
+  for (const char* type : {"XText", "editor"}) {
+    EXPECT_NE(dynamic_cast<TSwfXText*>(TVazToSWFHelper::createElement(type).get()), nullptr) << type;
+  }
   // Properties after an unknown type reach no element.
   walk(std::string(kSettings) + "<TimeLine/>" +
        layer(slide("1", "S", shape("a") + R"(<dedaElement elementType="Circle"><Property name="name">b</Property></dedaElement>)")));

@@ -106,6 +106,27 @@ async function probe(check, movie, points) {
   for (const [x, y, want, what, tol] of points) check.colour(await movie.pixel(x, y), want, `${what} at (${x}, ${y})`, tol);
 }
 
+// Pixels of the stage box whose channels are all below 60: the black ink of
+// a caption on any of the lighter colours behind it.
+async function ink(movie, x, y, width, height) {
+  await movie.waitFrames(1);
+  const png = await movie.page.screenshot({ clip: { x, y, width, height }, timeout: 15000 });
+  return movie.page.evaluate(async ({ b64, width, height }) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = width;
+    c.height = height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, width, height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] < 60 && d[i + 1] < 60 && d[i + 2] < 60) n++;
+    return n;
+  }, { b64: png.toString("base64"), width, height });
+}
+
 async function noPlayErrors(check, movie) {
   const errors = await movie.errors();
   check.eq(errors, [], "player errors");
@@ -163,6 +184,73 @@ const cases = {
         [800, 175, WHITE, "Missing: no picture, nothing to see"],
         [800, 525, [40, 120, 200], "Frame: blue rectangle"],
       ]);
+      await noPlayErrors(check, movie);
+    } finally {
+      await movie.close();
+    }
+  },
+
+  // Pictures of each kind on their boxes, a missing one, the rich-text
+  // picture, captions, and buttons whose face grows under the mouse while
+  // the hit area keeps the element's box.
+  async pictures(check) {
+    const dir = copyExample("pictures");
+    const swf = join(dir, "pictures.swf");
+    const run = convert(opt.vaz2swf, join(dir, "pictures.vaz"), "pictures");
+    if (!check.converted(run, swf)) return;
+    check.ok(existsSync(join(dir, "exp.bmp")), "exp.bmp is left beside the presentation");
+    check.ok(run.log.includes("Bild nicht gefunden: " + join(dir, "bilder", "verloren.png")), "the run log names the missing picture");
+    const GREY = [204, 204, 204];
+    const movie = await openMovie(swf, { startFrames: 3 });
+    try {
+      await probe(check, movie, [
+        [120, 120, [0, 160, 0], "Alpha: opaque green half"],
+        [256, 100, [127, 127, 255], "Alpha: half-transparent blue over the white board"],
+        [256, 220, [115, 100, 128], "Alpha: half-transparent blue over the yellow Backdrop"],
+        [48, 270, [230, 200, 0], "Backdrop beside the picture"],
+        [448, 112, [220, 40, 40], "Photo (JPEG): red quadrant"],
+        [576, 112, [40, 80, 220], "Photo: blue quadrant"],
+        [448, 208, [230, 200, 0], "Photo: yellow quadrant"],
+        [576, 208, [40, 40, 40], "Photo: dark quadrant"],
+        [768, 160, [200, 0, 0], "Sign (GIF): red half"],
+        [900, 160, WHITE, "Sign: its transparent colour shows the board"],
+        [768, 368, WHITE, "Lost: no picture, nothing to see"],
+        [720, 540, [250, 245, 220], "Note: the paper of the rich-text picture"],
+        [720, 458, [40, 40, 90], "Note: a line of its text"],
+        [160, 480, GREY, "Plain: grey face"],
+        [416, 480, [120, 170, 230], "Back: blue face"],
+        [672, 608, GREY, "Tilted: face at its centre"],
+      ]);
+      // Captions: German umlauts and characters outside Windows-1252 leave ink
+      // where their text boxes are, and none above them.
+      const inkAt = async (box, what, least) => {
+        const n = await ink(movie, ...box);
+        check.ok(n >= least, `${what}: ${n} dark pixels, want at least ${least}`);
+      };
+      await inkAt([64, 158, 62, 36], "Alpha's caption: \"Grüße\" over the green half", 150);
+      await inkAt([384, 158, 22, 36], "Photo's caption: \"Ω\"", 50);
+      await inkAt([470, 158, 40, 36], "Photo's caption: \"→\"", 12);
+      await inkAt([370, 468, 92, 28], "Back's caption \"Zurück\"", 120);
+      check.eq(await ink(movie, 384, 110, 120, 40), 0, "no ink above Photo's caption");
+      // 58 is outside the 192-pixel face (64..256) but inside it when 10 % larger.
+      const hover = async (x, y) => {
+        await movie.mouse.move(x, y);
+        await movie.waitFrames(2);
+      };
+      await hover(10, 700);
+      check.colour(await movie.pixel(58, 480), WHITE, "Plain at rest: nothing left of its box");
+      check.colour(await movie.pixel(160, 513), WHITE, "Plain at rest: nothing below its box");
+      await hover(58, 480);
+      check.colour(await movie.pixel(58, 480), WHITE, "Plain: the mouse just left of the box is not over the button");
+      await hover(160, 480);
+      check.colour(await movie.pixel(58, 480), GREY, "Plain under the mouse: the face has grown past its box");
+      check.colour(await movie.pixel(160, 513), GREY, "Plain under the mouse: grown downwards too");
+      await movie.mouse.down();
+      await movie.waitFrames(2);
+      check.colour(await movie.pixel(58, 480), GREY, "Plain pressed: still grown");
+      await movie.mouse.up();
+      await hover(58, 480);
+      check.colour(await movie.pixel(58, 480), WHITE, "Plain: the grown face is no hit area, the mouse left the button");
       await noPlayErrors(check, movie);
     } finally {
       await movie.close();

@@ -23,6 +23,7 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/controls.h"
+#include "swf/errors.h"
 #include "swf/stream.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,12 @@ class ElementTest : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(ElementTest, DepthsRunOutInsteadOfWrapping) {
+  for (uint32_t depth = 2; depth <= 0xFFFF; ++depth) ASSERT_EQ(TSwfElement::nextDepth(), depth);
+  EXPECT_THROW(TSwfElement::nextDepth(), ESWFCapacityError);
+  EXPECT_THROW(TSwfElement::nextDepth(), ESWFCapacityError) << "stays used up";
+}
 
 TEST_F(ElementTest, DepthsComeFromOneCounterStartingAtTwo) {
   EXPECT_EQ(TSwfElement::nextDepth(), 2);
@@ -269,7 +276,9 @@ class SnapshotTest : public ElementTest {
  protected:
   void SetUp() override {
     ElementTest::SetUp();
-    dir_ = fs::path(VAZ_BINARY_DIR) / "element_snapshot_test";
+    // One folder per test: ctest runs the tests of this program side by side.
+    dir_ = fs::path(VAZ_BINARY_DIR) /
+           ("element_snapshot_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "vaz_img_vaz");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");

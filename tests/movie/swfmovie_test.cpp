@@ -18,6 +18,7 @@
 #include "elements/element.h"
 #include "resources/engine_data.h"
 #include "swf/controls.h"
+#include "swf/errors.h"
 #include "swf/stream.h"
 #include "swf/swfstream.h"
 
@@ -37,6 +38,7 @@ class TStubElement : public TSwfElement {
   void makeandpplace(TFlashMovie& movie, TSwfMovie*) override {
     events_.push_back("make " + getFullName() + " @" + std::to_string(movie.FramesCount + 1));
     if (failMake) throw std::runtime_error("cannot draw");
+    if (takesId) movie.AddSprite();
     made_ = true;
   }
   void removeFromMovie(TFlashMovie& movie) override {
@@ -48,6 +50,7 @@ class TStubElement : public TSwfElement {
 
   bool failMake = false;
   bool failRemove = false;
+  bool takesId = false;
 
  private:
   Strings& events_;
@@ -257,6 +260,27 @@ TEST_F(SwfMovieTest, FailingElementsDoNotStopTheFrames) {
   EXPECT_EQ(timeline.getFlashMovie()->FramesCount, 2);
   const Strings lines = log();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Element Sbad nicht erstellt: cannot draw"), lines.end());
+}
+
+TEST_F(SwfMovieTest, RunningOutOfIdsEndsTheRunWithoutAMovie) {
+  // An element that cannot get an id must not leave a movie that looks
+  // complete: the run stops, naming where it ran out, and writes nothing.
+  TSwfMovie timeline;
+  timeline.createMovie(320, 240, 12);
+  timeline.extendTimeLine(1, 2);
+  for (const char* name : {"a", "b", "c"}) add(timeline, 1, 1, "Intro", name)->takesId = true;
+  add(timeline, 2, 1, "Second", "late")->takesId = true;
+  timeline.getFlashMovie()->NextCharacterId = 65534;  // room for two more
+  try {
+    timeline.complete();
+    FAIL() << "completed without ids";
+  } catch (const ESWFCapacityError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("slide \"Intro\", element \"a\""), std::string::npos) << what;
+    EXPECT_NE(what.find("All 65535 character ids are in use"), std::string::npos) << what;
+  }
+  EXPECT_EQ(events, (Strings{"make Introc @1", "make Introb @1", "make Introa @1"}));
+  EXPECT_FALSE(fs::exists(dir_ / "out.swf"));
 }
 
 TEST_F(SwfMovieTest, CompletionWritesACompressedVersion8MovieWithTheEngine) {
