@@ -92,7 +92,10 @@ xmlDoc* parseMemory(const std::string& text, const std::string& uri) {
   if (!ctxt) throw EDomError("Out of memory while parsing " + uri);
   // No XML_PARSE_NOENT (entities stay references), no DTD loading, no network,
   // and no XML_PARSE_HUGE so the parser's entity-expansion limits stay on.
-  const int options = XML_PARSE_NONET;
+  // The layout blanks between records are not kept and short texts live in
+  // their nodes: a large presentation's tree takes far less memory. (Blanks
+  // that are an element's whole content are kept.)
+  const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), uri.c_str(),
                                   nullptr, options);
   xmlFreeParserCtxt(ctxt);
