@@ -223,7 +223,20 @@ std::unique_ptr<TDomDocument> TDomDocument::parseFile(const std::string& fileNam
   if (!in) {
     throw EFileOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in one piece: a character iterator grows the text step by step.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    // Not seekable (a pipe): read as it comes.
+    in.clear();
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) throw EFileOpenError("Cannot read file \"" + fileName + "\".");
   return parseText(text, fileName);
 }
