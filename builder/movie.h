@@ -174,13 +174,14 @@ class TFlashMovie : public TBasedSWFStream {
  private:
   friend class TFlashExternalMovie;
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
-  // Order keys of the objects in ObjectList, rising along the list with
-  // room between neighbours, so that two objects compare without a search.
-  std::unordered_map<const TBasedSWFObject*, uint64_t> orderKeys_;
   // The first image of each picture content (compaction).
   std::unordered_map<std::string, TFlashImage*> imagesByContent_;
+  // Builder objects in ObjectList carry order keys, rising along the list
+  // with room between neighbours, so that two compare without a search.
   uint64_t nextOrderKey_ = 0;
   void RenumberOrderKeys();
+  // The object as a builder object listed in this movie, else null.
+  TFlashObject* Listed(const TBasedSWFObject* obj) const;
   std::unique_ptr<TSWFRGB> backgroundColor_;
   std::unique_ptr<TFlashActionScript> frameActions_;
   std::unique_ptr<TFlashSound> soundStream_;
