@@ -97,6 +97,11 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     GetBMPInfo();
     if (Compacting()) {
       ContentKey_ = "B" + DigestText(bytes);
+      if (TFlashImage* earlier = Owner->ImageWithContent(ContentKey_); earlier && earlier != this) {
+        // Known already: nothing to convert or compress.
+        ShareWith(*earlier);
+        return;
+      }
       uint16_t w = 0, h = 0;
       std::shared_ptr<const std::vector<uint8_t>> jpeg = JPEGSourceOf(fileName, bytes);
       if (jpeg) {

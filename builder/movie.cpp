@@ -220,6 +220,12 @@ TFlashImage* TFlashMovie::AddImage(const std::string& fileName) {
   return p;
 }
 
+TFlashImage* TFlashMovie::ImageWithContent(const std::string& key) const {
+  if (!Compact) return nullptr;
+  const auto it = imagesByContent_.find(key);
+  return it == imagesByContent_.end() ? nullptr : it->second;
+}
+
 void TFlashMovie::ShareImage(TFlashImage& image) {
   const std::string& key = image.ContentKey();
   if (!Compact || key.empty() || image.IsShared()) return;

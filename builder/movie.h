@@ -126,6 +126,8 @@ class TFlashMovie : public TBasedSWFStream {
   // this movie with the same content, or remembers image as that first one.
   // The image's loading calls this.
   void ShareImage(TFlashImage& image);
+  // The first image of this movie with that content key, or null.
+  TFlashImage* ImageWithContent(const std::string& key) const;
 
   TFlashSprite* AddSprite();
   // The converter passes (false, true): a DefineButton2 that is not a menu.
