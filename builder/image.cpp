@@ -78,6 +78,7 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     TMemoryStream scan(loaded.Data_.data(), loaded.Data_.size());
     ReadJPEGSize(scan, loaded.Width_, loaded.Height_);
     if (loaded.ConvertProgressiveJPEG_) loaded.CheckProgressiveJPEG();
+    ContentKey_.clear();
     IsJPEG_ = true;
     HasAlpha_ = false;
     BMP_.reset();
@@ -90,12 +91,14 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     std::vector<uint8_t> bytes = ReadWholeFile(fileName);
     auto reader = std::make_unique<TBMPReader>();
     reader->LoadFromBytes(bytes.data(), bytes.size());
+    ContentKey_.clear();
     IsJPEG_ = false;
     HasAlpha_ = false;
     BMP_ = std::move(reader);
     Data_.clear();
     GetBMPInfo();
-    if (Compacting()) {
+    // Colour-mapped pictures stay apart: SetTransparentColor may change them.
+    if (Compacting() && BitmapFormat_ != kBitmapFormatColorMapped) {
       ContentKey_ = "B" + DigestText(bytes);
       if (TFlashImage* earlier = Owner->ImageWithContent(ContentKey_); earlier && earlier != this) {
         // Known already: nothing to convert or compress.
@@ -115,9 +118,8 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
         BMP_.reset();
         Data_ = *jpeg;
         DataState_ = dsJPEGFile;
-      } else if (BitmapFormat_ != kBitmapFormatColorMapped) {
-        // Compressed now, so that no picture stays decoded in memory;
-        // colour-mapped ones keep their palette for SetTransparentColor.
+      } else {
+        // Compressed now, so that no picture stays decoded in memory.
         MakeLosslessData();
         BMP_.reset();
       }
