@@ -4,9 +4,12 @@
 
 #include "app/mainform.h"
 #include "app/platform.h"
+#include "common/pendingfile.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // An interrupted run leaves no half-written movie behind.
+  installInterruptHandlers("vaz2swf");
   TTerminalPlatform platform;
   TMainForm form(platform);
   return form.FormCreate(args);

@@ -72,16 +72,21 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     Width_ = loaded.Width_;
     Height_ = loaded.Height_;
   } else if (ext == "BMP") {
-    auto reader = std::make_unique<TBMPReader>();
-    reader->LoadFromFile(fileName);
-    IsJPEG_ = false;
-    HasAlpha_ = false;
-    BMP_ = std::move(reader);
-    Data_.clear();
-    GetBMPInfo();
+    const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    LoadBMPData(bytes.data(), bytes.size());
   } else {
     throw ESWFError("Image format \"" + ext + "\" not supported!");
   }
+}
+
+void TFlashImage::LoadBMPData(const uint8_t* data, size_t size) {
+  auto reader = std::make_unique<TBMPReader>();
+  reader->LoadFromBytes(data, size);
+  IsJPEG_ = false;
+  HasAlpha_ = false;
+  BMP_ = std::move(reader);
+  Data_.clear();
+  GetBMPInfo();
 }
 
 // A JPEG file without a baseline frame header may be progressive: decode it

@@ -29,6 +29,8 @@ class TFlashImage : public TFlashIDObject {
   // raises ESWFError "Image format "GIF" not supported!"; a damaged file
   // ESWFFormatError, a missing one EStreamError.
   void LoadDataFromFile(const std::string& fileName);
+  // The same as loading a ".bmp" file holding these bytes, without the file.
+  void LoadBMPData(const uint8_t* data, size_t size);
 
   uint16_t Width() const { return Width_; }
   uint16_t Height() const { return Height_; }

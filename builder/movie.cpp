@@ -158,6 +158,12 @@ TFlashImage* TFlashMovie::AddImage(const std::string& fileName) {
   return RegisterObject(std::make_unique<TFlashImage>(this, fileName), ImageList);
 }
 
+TFlashImage* TFlashMovie::AddImageFromBMP(const std::vector<uint8_t>& bmp) {
+  auto image = std::make_unique<TFlashImage>(this);
+  image->LoadBMPData(bmp.data(), bmp.size());
+  return RegisterObject(std::move(image), ImageList);
+}
+
 TFlashSprite* TFlashMovie::AddSprite() {
   return RegisterObject(std::make_unique<TFlashSprite>(this), SpriteList);
 }

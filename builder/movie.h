@@ -110,6 +110,8 @@ class TFlashMovie : public TBasedSWFStream {
   // An image, loaded first when a file name is given (a file that cannot be
   // loaded throws and adds nothing).
   TFlashImage* AddImage(const std::string& fileName = "");
+  // An image from the bytes of a BMP file (damaged bytes throw and add nothing).
+  TFlashImage* AddImageFromBMP(const std::vector<uint8_t>& bmp);
 
   TFlashSprite* AddSprite();
   // The converter passes (false, true): a DefineButton2 that is not a menu.

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/mainform.h"
 #include "builder/image.h"
 #include "builder/imageloader.h"
 #include "builder/movie.h"
@@ -13,11 +12,13 @@
 #include "builder/shape.h"
 #include "builder/sprite.h"
 #include "common/convert.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "elements/flashscript.h"
 #include "elements/graphic.h"
+#include "swf/stream.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void TSwfElement::reportConversionFailure(const std::string& source, const std::
       1, source, "Konvertierung von key(" + key + ")= value(" + value + ") fehlgeschlagen");
 }
 
-void TSwfElement::raiseProgress() { TMainForm::getInstance().RaiseProgressBar(); }
+void TSwfElement::raiseProgress() { THost::getInstance().raiseProgress(); }
 
 void TSwfElement::setProperty(const std::string& key, const std::string& value) {
   try {
@@ -201,21 +202,30 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
     }
   }
 
-  // The picture reaches the movie through the working bitmap.
+  // The picture is kept as the working bitmap file, but the movie takes the
+  // bytes from memory: another run in the same directory may overwrite the
+  // file at any moment.
   bool imageMade = false;
   const std::string working = workingBitmapPath();
+  const std::vector<uint8_t> bmp = (bitmap ? *bitmap : TBitmap32()).SaveToBMP();
   try {
-    (bitmap ? *bitmap : TBitmap32()).SaveToFile(working);
-    if (bitmap) {
-      TFlashImage* image = movie.AddImage(working);
+    TFileStream file(working, TFileStream::Mode::Create);
+    file.Write(bmp.data(), bmp.size());
+    file.Close();
+  } catch (const std::exception& e) {
+    // Without a picture the (empty) working bitmap is of no use to anybody.
+    if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
+  }
+  if (bitmap) {
+    try {
+      TFlashImage* image = movie.AddImageFromBMP(bmp);
       shape->SetImageFill(*image, 1, 1.0f, 1.0f);
       imageMade = true;
       TConversionReport::getInstance().pictureStored(image->IsJPEG() ? TConversionReport::pkJPEG
                                                                      : TConversionReport::pkLossless);
+    } catch (const std::exception& e) {
+      logSnapshot("Snapshot-Bild nicht verwendbar: " + picture + " (" + e.what() + ")");
     }
-  } catch (const std::exception& e) {
-    // Without a picture the (empty) working bitmap is of no use to anybody.
-    if (bitmap) logSnapshot("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
   }
   if (!imageMade) {
     shape->SetSolidColorRGBA(0, 0, 0, 0);
