@@ -123,12 +123,16 @@ TFileState fileState(const std::string& path) {
 
 }  // namespace
 
-TMainForm::TMainForm(TPlatform& platform) : platform_(platform) { liveForms().push_back(this); }
+TMainForm::TMainForm(TPlatform& platform) : platform_(platform) {
+  liveForms().push_back(this);
+  THost::install(this);
+}
 
 TMainForm::~TMainForm() {
   parser.reset();
   auto& forms = liveForms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  THost::install(forms.empty() ? nullptr : forms.back());
 }
 
 TMainForm& TMainForm::getInstance() {

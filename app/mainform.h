@@ -1,7 +1,8 @@
 // The driver of the program: reads the command line into the run parameters,
 // performs one conversion and ends. The window of the original design survives
 // as this object: it holds the run parameters, the progress bar state and the
-// copy of the run log, and reaches the user through a TPlatform.
+// copy of the run log, and reaches the user through a TPlatform. It is the
+// host the lower layers report progress and messages to.
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,12 @@
 #include <vector>
 
 #include "app/platform.h"
+#include "common/host.h"
 
 class TVazToSWFHelper;
 class TVazXMLParser;
 
-class TMainForm {
+class TMainForm : public THost {
  public:
   enum TFormat { fmtSWF = 0, fmtEXE = 1, fmtHTML = 2 };
 
@@ -27,9 +29,10 @@ class TMainForm {
   static constexpr int ExitNoMovie = 1;
   static constexpr int ExitBadCommandLine = 2;
 
-  // The newest live form becomes the one the progress operations reach.
+  // The newest live form becomes the one the progress operations reach, and
+  // the installed host.
   explicit TMainForm(TPlatform& platform);
-  ~TMainForm();
+  ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -62,11 +65,16 @@ class TMainForm {
   void RaiseProgressBar();
 
   // A plain message box.
-  void showMessage(const std::string& text);
+  void showMessage(const std::string& text) override;
 
   // Where "SAFlashPlayer.exe" and "HTML-Template.html" are looked for; ends
   // with a separator.
-  std::string programDirectory() const { return platform_.programDirectory(); }
+  std::string programDirectory() override { return platform_.programDirectory(); }
+
+  // The host's progress operations.
+  void resetProgress() override { resetProgressBar(); }
+  void lengthenProgress() override { incProgressBarLength(); }
+  void raiseProgress() override { RaiseProgressBar(); }
 
   static std::string usageText();
   static constexpr const char* Version = "1.0.0";

@@ -1,6 +1,6 @@
 #include "document/executors.h"
 
-#include "app/mainform.h"
+#include "common/host.h"
 #include "document/translator.h"
 
 namespace {
@@ -48,7 +48,7 @@ void TExecuteSlideName::execute(TVazToSWFHelper& translator, const TDomNode& nod
 }
 
 void TExecutejtapElement::execute(TVazToSWFHelper& translator, const TDomNode& node) {
-  TMainForm::getInstance().incProgressBarLength();
+  THost::getInstance().lengthenProgress();
   translator.processjtapElement(node);
 }
 

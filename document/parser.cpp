@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/mainform.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "document/executors.h"
 
@@ -33,7 +33,7 @@ int TVazXMLParser::parseXMLfromFile(const std::string& fileName) {
   const char* source = "TVazXMLParser.parseXMLfromFile";
   try {
     document_ = TDomDocument::parseFile(fileName);
-    if (document_->hasDocumentType()) TMainForm::getInstance().showMessage("Entities");
+    if (document_->hasDocumentType()) THost::getInstance().showMessage("Entities");
     document_->normalize();
 
     TWarnErrorLog& log = TWarnErrorLog::getInstance();
@@ -63,7 +63,7 @@ void TVazXMLParser::HandleNodeList(const TDomNodeList& list) {
     if (node.isElement()) {
       const std::string name = node.nodeName();
       try {
-        if (name == "dedaCourse") TMainForm::getInstance().resetProgressBar();
+        if (name == "dedaCourse") THost::getInstance().resetProgress();
         TExecuteCommands::getInstance().getExecutor(name).execute(*translator_, node);
       } catch (const std::exception& e) {
         TWarnErrorLog::getInstance().addWarnError(1, "TVazXMLParser.HandleNodeList", e.what());

@@ -4,7 +4,6 @@
 #include <exception>
 #include <limits>
 
-#include "app/mainform.h"
 #include "builder/image.h"
 #include "builder/imageloader.h"
 #include "builder/movie.h"
@@ -12,6 +11,7 @@
 #include "builder/shape.h"
 #include "builder/sprite.h"
 #include "common/convert.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "common/settings.h"
@@ -104,7 +104,7 @@ void TSwfElement::reportConversionFailure(const std::string& source, const std::
       1, source, "Konvertierung von key(" + key + ")= value(" + value + ") fehlgeschlagen");
 }
 
-void TSwfElement::raiseProgress() { TMainForm::getInstance().RaiseProgressBar(); }
+void TSwfElement::raiseProgress() { THost::getInstance().raiseProgress(); }
 
 void TSwfElement::setProperty(const std::string& key, const std::string& value) {
   try {

@@ -132,7 +132,7 @@ bool TPpTransform::setProperty(const std::string& key, const std::string& value)
 }
 
 void TPpTransform::getProperty(const std::string& key, std::string& value) const {
-  value = "0";
+  value.assign(1, '0');  // not = "0": GCC 12 -O3 warns wrongly (-Wrestrict) there
   if (key == "rotation") {
     value = std::to_string(rotation_);
   } else if (key == "xShear") {
@@ -166,7 +166,7 @@ bool TPpStroke::setProperty(const std::string& key, const std::string& value) {
 }
 
 void TPpStroke::getProperty(const std::string& key, std::string& value) const {
-  value = "0";
+  value.assign(1, '0');
   if (key == "red") {
     value = std::to_string(red_);
   } else if (key == "green") {
@@ -194,7 +194,7 @@ bool TPpCompositing::setProperty(const std::string& key, const std::string& valu
 }
 
 void TPpCompositing::getProperty(const std::string& key, std::string& value) const {
-  value = "0";
+  value.assign(1, '0');
   if (key == "opacity") {
     value = std::to_string(opacity_);
   } else if (key == "antiAliasing") {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/log.h"
+#include "common/pendingfile.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "swf/errors.h"
@@ -76,22 +77,35 @@ void writeUInt32(TStream& out, uint32_t value) {
 
 }  // namespace
 
+void writeWholeFile(const std::string& path, const std::function<void(const std::string&)>& write) {
+  TPendingFile pending(path);
+  try {
+    write(pending.path());
+    pending.commit();
+  } catch (const std::exception& e) {
+    // The temporary name means nothing to the user.
+    ThrowStreamError(replaceAll(e.what(), pending.path(), path));
+  }
+}
+
 bool buildProjector(const std::string& swfFile, const std::string& exeFile,
                     const std::string& playerFile) {
-  TFileStream exe(exeFile, TFileStream::Mode::Create);
-  {
-    TFileStream player(playerFile, TFileStream::Mode::Read);
-    exe.CopyAll(player);
-  }
-  TFileStream swf(swfFile, TFileStream::Mode::Read);
-  const int64_t swfSize = swf.Size();
-  if (swfSize > static_cast<int64_t>(UINT32_MAX)) {
-    ThrowStreamError("The movie " + swfFile + " is too large for a projector");
-  }
-  exe.CopyAll(swf);
-  writeUInt32(exe, kProjectorMark);
-  writeUInt32(exe, static_cast<uint32_t>(swfSize));
-  exe.Close();
+  writeWholeFile(exeFile, [&](const std::string& partial) {
+    TFileStream exe(partial, TFileStream::Mode::Create);
+    {
+      TFileStream player(playerFile, TFileStream::Mode::Read);
+      exe.CopyAll(player);
+    }
+    TFileStream swf(swfFile, TFileStream::Mode::Read);
+    const int64_t swfSize = swf.Size();
+    if (swfSize > static_cast<int64_t>(UINT32_MAX)) {
+      ThrowStreamError("The movie " + swfFile + " is too large for a projector");
+    }
+    exe.CopyAll(swf);
+    writeUInt32(exe, kProjectorMark);
+    writeUInt32(exe, static_cast<uint32_t>(swfSize));
+    exe.Close();
+  });
   return true;
 }
 
@@ -113,10 +127,12 @@ bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,
     const TNonParsedInfo& info = TNonParsedInfo::getInstance();
     text = fillHtmlTemplate(std::move(text), fileNameOf(swfFile), info.getValue("boardWidth"),
                             info.getValue("boardHeight"));
-    std::ofstream out(htmlFile, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+    writeWholeFile(htmlFile, [&](const std::string& partial) {
+      TFileStream out(partial, TFileStream::Mode::Create);
+      out.Write(text.data(), text.size());
+      out.Close();
+    });
+    return true;
   } catch (...) {
     return false;
   }

@@ -3,7 +3,14 @@
 // the temporary picture files the elements left beside the output go.
 #pragma once
 
+#include <functional>
 #include <string>
+
+// Writes a result file so that it appears only when complete: write gets a
+// temporary name beside path and fills it; then the file is renamed to path.
+// When write throws or the rename fails, nothing is left and an EStreamError
+// naming path propagates.
+void writeWholeFile(const std::string& path, const std::function<void(const std::string&)>& write);
 
 // Projector file, all integers little-endian:
 //
@@ -13,14 +20,14 @@
 //   0                     P                    P+S          P+S+4
 //
 // Errors (a missing player, an unreadable movie, a file that cannot be
-// created) propagate as EStreamError; exeFile then stays as far as written.
+// created) propagate as EStreamError; no part of exeFile is left then.
 bool buildProjector(const std::string& swfFile, const std::string& exeFile,
                     const std::string& playerFile);
 
 // Fills the page template: "__TITLE__" -> "titel", "__FILENAME__" -> the
 // movie's file name without directory, "__WIDTH__" / "__HEIGHT__" -> the
 // settings' boardWidth / boardHeight as stored. Bytes in, bytes out apart from
-// the replacements. Every failure gives false and nothing else.
+// the replacements. Every failure gives false and leaves no page.
 bool buildHtmlPage(const std::string& swfFile, const std::string& htmlFile,
                    const std::string& templateFile);
 

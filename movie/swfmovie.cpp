@@ -5,10 +5,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/mainform.h"
 #include "behaviours/behaviour.h"
 #include "builder/movie.h"
 #include "common/convert.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "common/settings.h"
@@ -242,12 +242,12 @@ void TSwfMovie::complete() {
   movie_->MakeStream();
   const TNonParsedInfo& info = TNonParsedInfo::getInstance();
   const std::string swfFile = info.getValue("SwfFile");
-  movie_->SaveToFile(swfFile);
+  writeWholeFile(swfFile, [&](const std::string& partial) { movie_->SaveToFile(partial); });
   TConversionReport& report = TConversionReport::getInstance();
   report.setFrames(objects_.size());
   std::error_code error;
   const auto bytes = std::filesystem::file_size(swfFile, error);
   report.movieSaved(swfFile, error ? 0 : static_cast<uint64_t>(bytes));
-  packageMovie(swfFile, info.getValue("Format"), TMainForm::getInstance().programDirectory());
+  packageMovie(swfFile, info.getValue("Format"), THost::getInstance().programDirectory());
   removeTemporaryFiles(swfFile);
 }

@@ -397,7 +397,11 @@ std::string DescribeAction(const TSWFAction& action) {
   }
   std::string out = ActionName(code);
   if (auto* a = dynamic_cast<const TSWFActionPush*>(&action)) {
-    for (const auto& v : a->Values) out += " " + DescribePushValue(v);
+    // Appended piece by piece: " " + text here makes GCC 12 -O3 warn wrongly (-Wrestrict).
+    for (const auto& v : a->Values) {
+      out += ' ';
+      out += DescribePushValue(v);
+    }
   } else if (auto* a = dynamic_cast<const TSWFActionJump*>(&action)) {
     out += " " + DescribeTarget(a->PeekMarker(), a->StaticOffset, a->BranchOffset, "offset");
   } else if (auto* a = dynamic_cast<const TSWFActionGotoFrame*>(&action)) {

@@ -6,6 +6,17 @@
 
 #include "swf/errors.h"
 
+namespace {
+
+// The reason, such as a full disk, is what the user needs to act on.
+std::string writeFailure(const std::string& path, int error) {
+  std::string message = "Cannot write file \"" + path + "\"";
+  if (error != 0) message += std::string(": ") + std::strerror(error);
+  return message;
+}
+
+}  // namespace
+
 void ThrowStreamError(const std::string& message) { throw EStreamError(message); }
 void ThrowFormatError(const std::string& message) { throw ESWFFormatError(message); }
 
@@ -81,15 +92,22 @@ void TFileStream::Close() {
   if (!file_) return;
   std::FILE* f = file_;
   file_ = nullptr;
+  errno = 0;
   bool failed = std::fflush(f) != 0 || std::ferror(f);
-  failed = std::fclose(f) != 0 || failed;
-  if (failed) ThrowStreamError("Cannot write file \"" + path_ + "\"");
+  int error = errno;
+  if (std::fclose(f) != 0) {
+    failed = true;
+    if (error == 0) error = errno;
+  }
+  if (failed) ThrowStreamError(writeFailure(path_, error));
 }
 
 size_t TFileStream::Read(void* buffer, size_t n) { return std::fread(buffer, 1, n, file_); }
 
 void TFileStream::Write(const void* buffer, size_t n) {
-  if (n && std::fwrite(buffer, 1, n, file_) != n) ThrowStreamError("Cannot write file \"" + path_ + "\"");
+  if (n == 0) return;
+  errno = 0;
+  if (std::fwrite(buffer, 1, n, file_) != n) ThrowStreamError(writeFailure(path_, errno));
 }
 
 int64_t TFileStream::Position() const { return std::ftell(file_); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "document/executors.h"
@@ -366,8 +367,20 @@ TEST_F(RunTest, MissingPresentationWritesNoSettings) {
 }
 
 TEST_F(RunTest, ProgressOperations) {
+  THost* const outer = &THost::getInstance();
+  {
+    TMainForm form(platform_);
+    EXPECT_EQ(&TMainForm::getInstance(), &form);
+    // The lower layers reach the newest form through the host.
+    EXPECT_EQ(&THost::getInstance(), &form);
+    THost::getInstance().lengthenProgress();
+    THost::getInstance().raiseProgress();
+    EXPECT_EQ(form.progressPosition, 1);
+    EXPECT_EQ(form.progressMaximum, 1);
+  }
+  EXPECT_EQ(&THost::getInstance(), outer);
+
   TMainForm form(platform_);
-  EXPECT_EQ(&TMainForm::getInstance(), &form);
   form.incProgressBarLength();
   form.incProgressBarLength();
   form.RaiseProgressBar();

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -175,18 +176,21 @@ inline Bytes FLV(const std::vector<FLVTag>& tags, uint8_t flags = 5) {
 }
 
 // A video tag: frame type (1 key, 2 inter) and codec, then the frame.
+// The body is made at its full size: inserting into a one-byte vector makes
+// GCC 12 -O3 warn wrongly (-Warray-bounds).
+inline Bytes TagBody(uint8_t first, const Bytes& rest) {
+  Bytes body(1 + rest.size());
+  body[0] = first;
+  std::copy(rest.begin(), rest.end(), body.begin() + 1);
+  return body;
+}
+
 inline FLVTag VideoTag(uint8_t codec, const Bytes& frame, uint8_t frameType = 1) {
-  FLVTag t{9, {static_cast<uint8_t>((frameType << 4) | codec)}};
-  t.body.insert(t.body.end(), frame.begin(), frame.end());
-  return t;
+  return FLVTag{9, TagBody(static_cast<uint8_t>((frameType << 4) | codec), frame)};
 }
 
 // An MP3 audio tag (44 kHz, 16-bit, stereo).
-inline FLVTag MP3Tag(const Bytes& frames) {
-  FLVTag t{8, {0x2F}};
-  t.body.insert(t.body.end(), frames.begin(), frames.end());
-  return t;
-}
+inline FLVTag MP3Tag(const Bytes& frames) { return FLVTag{8, TagBody(0x2F, frames)}; }
 
 struct Tag {
   uint16_t code;

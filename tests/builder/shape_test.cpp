@@ -3,10 +3,13 @@
 #include "builder/shape.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +53,10 @@ std::string Describe(const TSWFShapeRecord& r) {
 
 std::string Describe(const TSWFShapeRecords& recs) {
   std::string out;
-  for (auto& r : recs) out += (out.empty() ? "" : " ") + Describe(*r);
+  for (auto& r : recs) {
+    if (!out.empty()) out += ' ';
+    out += Describe(*r);
+  }
   return out;
 }
 
@@ -88,9 +94,11 @@ std::unique_ptr<TFlashMovie> PixelMovie() {
   return movie;
 }
 
-// A w x h 24-bit BMP file, for images of a known size.
+// A w x h 24-bit BMP file, for images of a known size, in the temporary
+// folder under a name of this process (the caller removes it).
 std::string WriteBMP(const std::string& name, int w, int h) {
-  const std::string path = std::string(VAZ_BINARY_DIR) + "/" + name;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
   const int row = (w * 3 + 3) / 4 * 4;
   const uint32_t size = 54 + row * h;
   std::vector<uint8_t> b(size, 0x80);
@@ -317,6 +325,17 @@ TEST(FlashEdges, FlatEllipsesAreLines) {
   }
 }
 
+// Texts joined by ","; built with += because "C" + std::to_string(...) makes
+// GCC 12 -O3 warn wrongly (-Wrestrict).
+std::string Csv(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += ',';
+    out += part;
+  }
+  return out;
+}
+
 // Every ellipse size up to 200000 twips truncates its offsets exactly as
 // decimal arithmetic does (Trunc(0.1465 * 54000) is 7911; double gives 7910).
 TEST(FlashEdges, EllipseOffsetsAreExactForEverySize) {
@@ -328,10 +347,9 @@ TEST(FlashEdges, EllipseOffsetsAreExactForEverySize) {
     edges.MakeEllipse(static_cast<int32_t>(size), static_cast<int32_t>(size));
     // Curves 0 and 1 use every constant with both signs.
     const int64_t c = 207 * size / 1000, a = 1465 * size / 10000;
-    const std::string want0 =
-        "C0," + std::to_string(c) + "," + std::to_string(-a) + "," + std::to_string(a);
-    const std::string want1 =
-        "C" + std::to_string(-a) + "," + std::to_string(a) + "," + std::to_string(-c) + ",0";
+    const std::string want0 = Csv({"C0", std::to_string(c), std::to_string(-a), std::to_string(a)});
+    std::string want1 = Csv({std::to_string(-a), std::to_string(a), std::to_string(-c), "0"});
+    want1.insert(0, 1, 'C');
     if (size < 7) continue;  // smaller ellipses have zero offsets and become lines
     ASSERT_EQ(recs.size(), 9u) << size;
     std::string got0 = Describe(*recs[1]), got1 = Describe(*recs[2]);
@@ -537,6 +555,7 @@ TEST(FlashShape, ImageFillModes) {
     EXPECT_LT(movie->IndexOfObject(image), movie->IndexOfObject(s))
         << "the bitmap is defined first";
   }
+  std::filesystem::remove(bmp);
 }
 
 TEST(FlashShape, ImageFillKeepsOrderAndCopesWithEmptyImages) {

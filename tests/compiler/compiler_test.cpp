@@ -229,8 +229,13 @@ TEST(AsInclude, ErrorsNameTheFileAndLineWhereTheyAre) {
 TEST(AsInclude, ARunawayChainStopsAtItsDepthLimit) {
   // Distinct files, so only the depth can stop it.
   TSourceDir dir({});
-  for (int i = 0; i < 40; ++i)
-    dir.Write("d" + std::to_string(i) + ".as", "#include \"d" + std::to_string(i + 1) + ".as\"");
+  for (int i = 0; i < 40; ++i) {
+    // Built with +=: "text" + std::to_string(...) makes GCC 12 -O3 warn wrongly (-Wrestrict).
+    std::string include = "#include \"d";
+    include += std::to_string(i + 1);
+    include += ".as\"";
+    dir.Write("d" + std::to_string(i) + ".as", include);
+  }
   dir.Write("d40.as", "x = 1;");
   EXPECT_EQ(dir.Compile({"d8.as"}), Script("x = 1;"));
   EXPECT_EQ(dir.Compile({"d7.as"}), "@/d39.as:1:1: #include nested more than 32 deep");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainform.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "document/executors.h"
 
@@ -19,19 +19,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TQuietPlatform : public TPlatform {
+// Keeps the messages and the progress bar's state while it is installed.
+class TRecordingHost : public THost {
  public:
+  TRecordingHost() : previous_(THost::install(this)) {}
+  ~TRecordingHost() override { THost::install(previous_); }
+  void resetProgress() override { progressMaximum = progressPosition = 0; }
+  void lengthenProgress() override { ++progressMaximum; }
+  void raiseProgress() override { ++progressPosition; }
   void showMessage(const std::string& text) override { messages.push_back(text); }
-  void showError(const std::string& text) override { messages.push_back(text); }
-  bool askYesNo(const std::string&) override { return false; }
-  void drawProgress(int, int) override {}
-  void endProgress() override {}
-  void openFile(const std::string&) override {}
-  void openHtml(const std::string&) override {}
   std::string programDirectory() override { return "./"; }
-  void pause() override {}
+
   std::vector<std::string> messages;
+  int progressMaximum = 0;
+  int progressPosition = 0;
+
+ private:
+  THost* previous_;
 };
+
+const TRecordingHost& host() { return dynamic_cast<const TRecordingHost&>(THost::getInstance()); }
 
 // Writes down every record it is handed, with the attribute or text that
 // identifies it.
@@ -54,7 +61,7 @@ class TRecordingTranslator : public TVazToSWFHelper {
   }
   void processjtapElement(const TDomNode& n) override {
     add("dedaElement", n.attribute("elementType").value_or("?") +
-                           " max=" + std::to_string(TMainForm::getInstance().progressMaximum));
+                           " max=" + std::to_string(host().progressMaximum));
   }
   void processSlide(const TDomNode& n) override {
     if (n.attribute("duration") == "boom") throw std::runtime_error("Slide failed");
@@ -139,8 +146,7 @@ class ParserTest : public ::testing::Test {
     return lines;
   }
 
-  TQuietPlatform platform_;
-  TMainForm form_{platform_};
+  TRecordingHost host_;
   fs::path dir_;
 };
 
@@ -202,8 +208,8 @@ TEST_F(ParserTest, ProgressAndBehaviourContext) {
   EXPECT_EQ(calls, (Strings{"dedaElement:A max=1", "dedaElement:B max=2", "Behaviour:sync none",
                             "BevElement:v1", "BevSetting:current", "Behaviour:unknown none",
                             "BevSetting:none", "complete"}));
-  EXPECT_EQ(form_.progressMaximum, 2);
-  EXPECT_EQ(form_.progressPosition, 0);
+  EXPECT_EQ(host_.progressMaximum, 2);
+  EXPECT_EQ(host_.progressPosition, 0);
 }
 
 TEST_F(ParserTest, ParseFailuresPrintOneLineAndWalkNothing) {
@@ -229,7 +235,7 @@ TEST_F(ParserTest, DoctypeShowsEntitiesAndTheDocumentIsConverted) {
   const Strings calls = parse(
       "<!DOCTYPE dedaCourse [<!ENTITY who \"world\"><!ENTITY greet \"hello &who;\">]>"
       "<dedaCourse><Property name=\"n&amp;m\">&greet;!</Property></dedaCourse>");
-  EXPECT_EQ(platform_.messages, (Strings{"Entities"}));
+  EXPECT_EQ(host_.messages, (Strings{"Entities"}));
   EXPECT_EQ(calls, (Strings{"Property:n&m=hello world!", "complete"}));
   const Strings lines = logLines();
   ASSERT_GE(lines.size(), 3u);

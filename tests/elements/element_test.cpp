@@ -3,13 +3,13 @@
 // so they are checked as the player decodes them.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/mainform.h"
 #include "behaviours/behaviour.h"
 #include "builder/image.h"
 #include "builder/movie.h"
@@ -134,6 +134,8 @@ TEST_F(ElementTest, DepthsComeFromOneCounterStartingAtTwo) {
   EXPECT_EQ(TSwfElement::nextDepth(), 3);
 
   // A plain element takes one depth; a snapshot one a second for its shape.
+  // (Its working bitmap goes nowhere rather than into the current folder.)
+  TNonParsedInfo::getInstance().setValue("VazDirPath", "/nonexistent-vaz-dir/");
   auto a = element<TPlainElement>("S", "A");
   auto b = element<TSnapshotElement>("S", "B");
   auto c = element<TPlainElement>("S", "C");
@@ -276,9 +278,10 @@ class SnapshotTest : public ElementTest {
  protected:
   void SetUp() override {
     ElementTest::SetUp();
-    // One folder per test: ctest runs the tests of this program side by side.
-    dir_ = fs::path(VAZ_BINARY_DIR) /
-           ("element_snapshot_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One folder per process and test: test runs in parallel must not share it.
+    dir_ = fs::temp_directory_path() /
+           ("vaz_snapshot_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "vaz_img_vaz");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");
@@ -413,13 +416,15 @@ TEST_F(SnapshotTest, MissingDamagedOrEscapingPictureLeavesATransparentBox) {
   }
 }
 
-TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndTheElementStays) {
+TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndThePictureStays) {
   writePng("S1_ses_Note.png", 2, 2);
   fs::create_directories(dir_ / "ausgabe.bmp");  // a directory where the file should go
   auto e = element<TSnapshotElement>("S1", "Note", {{"width", "10"}, {"height", "10"}});
   e->makeandpplace(movie_, nullptr);
   expectRegistered(*e);
-  EXPECT_EQ(objectsOf<TFlashImage>(movie_).size(), 0u);
+  // The movie takes the picture from memory, not from the working file.
+  ASSERT_EQ(objectsOf<TFlashImage>(movie_).size(), 1u);
+  EXPECT_EQ(objectsOf<TFlashImage>(movie_)[0]->Width(), 2);
   ASSERT_EQ(logLines().size(), 1u);
   EXPECT_EQ(logLines()[0].rfind("Arbeitsbild nicht verwendbar: " + (dir_ / "ausgabe.bmp").string(), 0), 0u);
 }

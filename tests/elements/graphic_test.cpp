@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/mainform.h"
-#include "app/platform.h"
 #include "behaviours/behaviour.h"
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "builder/shape.h"
 #include "builder/sprite.h"
+#include "common/host.h"
 #include "common/log.h"
 #include "common/settings.h"
 #include "elements/graphic.h"
@@ -66,19 +65,18 @@ TFlashPlaceObject* placementAt(const TFlashSprite& sprite, size_t index) {
   return dynamic_cast<TFlashPlaceObject*>(sprite.ControlTags().at(index).get());
 }
 
-// Counts the progress steps of the run.
-class TCountingPlatform : public TPlatform {
+// Counts the progress steps of the run while it is installed.
+class TCountingHost : public THost {
  public:
+  TCountingHost() : previous_(THost::install(this)) {}
+  ~TCountingHost() override { THost::install(previous_); }
+  void raiseProgress() override { ++lastPosition; }
   void showMessage(const std::string&) override {}
-  void showError(const std::string&) override {}
-  bool askYesNo(const std::string&) override { return false; }
-  void drawProgress(int position, int) override { lastPosition = position; }
-  void endProgress() override {}
-  void openFile(const std::string&) override {}
-  void openHtml(const std::string&) override {}
   std::string programDirectory() override { return "/"; }
-  void pause() override {}
   int lastPosition = 0;
+
+ private:
+  THost* previous_;
 };
 
 class GraphicTest : public ::testing::Test {
@@ -88,7 +86,6 @@ class GraphicTest : public ::testing::Test {
     TBehaviour::resetCounter();
     TWarnErrorLog::getInstance().clear();
     TNonParsedInfo::getInstance().clear();
-    form_.progressMaximum = 100;
   }
 
   std::unique_ptr<TSwfAdvancedGraphicElement> make(std::vector<std::pair<std::string, std::string>> properties) {
@@ -107,8 +104,7 @@ class GraphicTest : public ::testing::Test {
     return e;
   }
 
-  TCountingPlatform platform_;
-  TMainForm form_{platform_};
+  TCountingHost host_;
   TFlashMovie movie_{0, 0, 800, 600, 12, true};
 };
 
@@ -400,10 +396,10 @@ TEST_F(GraphicTest, OtherGeometriesAreSnapshots) {
 
 TEST_F(GraphicTest, EachMadeElementRaisesTheProgressOnce) {
   make({});
-  EXPECT_EQ(platform_.lastPosition, 1);
+  EXPECT_EQ(host_.lastPosition, 1);
   TNonParsedInfo::getInstance().setValue("VazDirPath", "/nonexistent-vaz-dir/");
   make({{"Geometry", "Arc"}});
-  EXPECT_EQ(platform_.lastPosition, 2);
+  EXPECT_EQ(host_.lastPosition, 2);
 }
 
 TEST_F(GraphicTest, MovieWithShapesWritesAndReadsBack) {

@@ -1,18 +1,23 @@
 #include "movie/packaging.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/pendingfile.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "swf/errors.h"
+#include "swf/stream.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +35,12 @@ class PackagingTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
   static void write(const std::string& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -57,6 +68,47 @@ TEST_F(PackagingTest, ProjectorWithoutPlayerFailsAndKeepsTheMovie) {
   write(path("show.swf"), "CWS");
   EXPECT_THROW(packageMovie(path("show.swf"), "EXE", dir_.string() + "/"), EStreamError);
   EXPECT_TRUE(fs::exists(path("show.swf")));
+  // No projector begun and abandoned, under any name.
+  EXPECT_EQ(names(), std::vector<std::string>{"show.swf"});
+}
+
+// A file size limit (or a full disk) while writing: a clear error naming the
+// file, and neither a part of it nor its temporary file is left.
+TEST_F(PackagingTest, WriteFailureLeavesNothingAndNamesTheFile) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As the program does: the limit makes writing fail instead of killing.
+    installInterruptHandlers("vaz2swf");
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    const std::string movie = path("show.swf");
+    try {
+      writeWholeFile(movie, [](const std::string& partial) {
+        TFileStream out(partial, TFileStream::Mode::Create);
+        const std::string bytes(100000, 'S');
+        out.Write(bytes.data(), bytes.size());
+        out.Close();
+      });
+    } catch (const EStreamError& e) {
+      const std::string message = e.what();
+      const bool clear = message == "Cannot write file \"" + movie + "\": File too large";
+      _exit(clear && fs::is_empty(dir_) ? 0 : 4);
+    }
+    _exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(PackagingTest, HtmlPageThatCannotBeWrittenLeavesNoPage) {
+  write(path("HTML-Template.html"), "__FILENAME__");
+  fs::create_directories(dir_ / "a.html" / "taken");
+  EXPECT_FALSE(buildHtmlPage(path("a.swf"), path("a.html"), path("HTML-Template.html")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"HTML-Template.html", "a.html"}));
 }
 
 TEST_F(PackagingTest, ExeFormatReplacesTheMovieByTheProjector) {
