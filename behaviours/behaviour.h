@@ -125,6 +125,9 @@ class TBehaviourStore {
   // Keeps the behaviour and returns it (null stays null).
   TBehaviour* keep(std::unique_ptr<TBehaviour> behaviour);
   size_t count() const { return items_.size(); }
+  // Frees every behaviour kept: only for a new run in the same process
+  // (tests, fuzzing), once the timeline and its elements are gone.
+  void clear() { items_.clear(); }
 
  private:
   TBehaviourStore() = default;
