@@ -131,6 +131,9 @@ class TBehaviourStore {
   size_t count() const { return items_.size(); }
   // Whether any kept behaviour may change colours at play time.
   bool anyMayRecolour() const;
+  // Frees every behaviour kept: only for a new run in the same process
+  // (tests, fuzzing), once the timeline and its elements are gone.
+  void clear() { items_.clear(); }
 
  private:
   TBehaviourStore() = default;

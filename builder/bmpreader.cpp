@@ -197,6 +197,10 @@ void TBMPReader::LoadFromBytes(const uint8_t* data, size_t size) {
       ThrowFormatError("BMP picture larger than " + std::to_string(kMaxImageSide) +
                        " pixels per side");
     }
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxImagePixels) {
+      ThrowFormatError("BMP picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels is larger than " + std::to_string(kMaxImagePixels) + " pixels in all");
+    }
     switch (bitCount) {
       case 1:
       case 4:

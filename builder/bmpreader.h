@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/limits.h"
 #include "swf/stream.h"
-
-// Largest width or height any image decoder of the builder accepts; a larger
-// header is refused before anything is allocated.
-constexpr uint32_t kMaxImageSide = 16384;
 
 // A palette entry as stored in the file (B, G, R, reserved); the reader sets
 // the fourth byte to 255 and uses it as alpha.

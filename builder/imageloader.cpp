@@ -36,6 +36,10 @@ void CheckSides(const char* format, uint64_t width, uint64_t height) {
     ThrowFormatError(std::string(format) + " picture larger than " + std::to_string(kMaxImageSide) +
                      " pixels per side");
   }
+  if (width * height > kMaxImagePixels) {
+    ThrowFormatError(std::string(format) + " picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels is larger than " + std::to_string(kMaxImagePixels) + " pixels in all");
+  }
 }
 
 // ---- PNG -------------------------------------------------------------------------
@@ -96,6 +100,7 @@ bool RunPngDecode(TPngDecoder& d) {
                nullptr);
   d.Width = width;
   d.Height = height;
+  if (uint64_t{width} * height > kMaxImagePixels) png_error(d.Png, "PNG picture has too many pixels");
   const uint64_t channels = png_get_channels(d.Png, d.Info);
   if (uint64_t{width} * height * channels * d.BitDepth / 8 > kMaxDeflateRatio * (d.Size - d.Pos)) {
     png_error(d.Png, "PNG data too short for its picture size");

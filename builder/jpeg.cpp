@@ -117,6 +117,7 @@ bool RunDecompress(TDecompressor& d, const uint8_t* data, size_t size, TJPEGPict
   jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d.Info, TRUE);
   if (d.Info.image_width > kMaxImageSide || d.Info.image_height > kMaxImageSide) return false;
+  if (uint64_t{d.Info.image_width} * d.Info.image_height > kMaxImagePixels) return false;
   // Even arithmetic-coded flat pictures need some bytes per block.
   if (uint64_t{d.Info.image_width} * d.Info.image_height > kMaxPixelsPerByte * size) return false;
   bool cmyk = d.Info.jpeg_color_space == JCS_CMYK || d.Info.jpeg_color_space == JCS_YCCK;
@@ -198,8 +199,8 @@ TJPEGPicture DecodeJPEG(const uint8_t* data, size_t size) {
   d.Info.err = &d.Err.Pub;
   if (!RunDecompress(d, data, size, out, cmykRow)) {
     if (d.Err.Message[0]) ThrowFormatError(std::string("JPEG decoding failed: ") + d.Err.Message);
-    ThrowFormatError("JPEG picture larger than " + std::to_string(kMaxImageSide) +
-                     " pixels per side or than its data can hold");
+    ThrowFormatError("JPEG picture larger than " + std::to_string(kMaxImageSide) + " pixels per side, " +
+                     std::to_string(kMaxImagePixels) + " pixels in all, or than its data can hold");
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/limits.h"
 #include "swf/controls.h"
 #include "swf/errors.h"
 
@@ -47,6 +48,15 @@ void TFlashActionScript::CallFunction() { Append<TSWFActionCallFunction>(); }
 void TFlashActionScript::CallMethod() { Append<TSWFActionCallMethod>(); }
 
 TSWFActionConstantPool* TFlashActionScript::ConstantPool(const std::vector<std::string>& strings) {
+  // Refused now, while the caller can still leave its object out, rather than
+  // when the movie is written and nothing can be left out any more.
+  size_t bytes = 2;
+  for (const std::string& s : strings) bytes += s.size() + 1;
+  if (strings.size() > kMaxPoolConstants || bytes > 0xFFFF) {
+    throw ESWFError("Constant pool of " + std::to_string(strings.size()) + " strings and " + std::to_string(bytes) +
+                    " bytes is larger than one action can hold (" + std::to_string(kMaxPoolConstants) +
+                    " strings, 65535 bytes)");
+  }
   auto* a = Append<TSWFActionConstantPool>();
   a->ConstantPool = strings;
   return a;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/host.h"
+#include "common/limits.h"
 #include "common/log.h"
 #include "document/executors.h"
 
@@ -31,6 +32,8 @@ void TVazXMLParser::complete() {
 
 int TVazXMLParser::parseXMLfromFile(const std::string& fileName) {
   const char* source = "TVazXMLParser.parseXMLfromFile";
+  slides_ = elements_ = behaviours_ = 0;
+  depthReported_ = slidesReported_ = elementsReported_ = behavioursReported_ = false;
   try {
     document_ = TDomDocument::parseFile(fileName);
     if (document_->hasDocumentType()) THost::getInstance().showMessage("Entities");
@@ -58,10 +61,47 @@ int TVazXMLParser::parseXMLfromFile(const std::string& fileName) {
   return 0;
 }
 
-void TVazXMLParser::HandleNodeList(const TDomNodeList& list) {
+void TVazXMLParser::HandleNodeList(const TDomNodeList& list) { walk(list, 0); }
+
+bool TVazXMLParser::withinLimits(const TDomNode& node, const std::string& name, size_t depth) {
+  auto refuse = [&](bool& reported, const std::string& problem) {
+    if (reported) return false;
+    reported = true;
+    const xmlNode* raw = node.raw();
+    const std::string file = raw->doc && raw->doc->URL ? reinterpret_cast<const char*>(raw->doc->URL) : "";
+    const std::string message = file + ", line " + std::to_string(xmlGetLineNo(raw)) + ", record <" + name +
+                                ">: " + problem;
+    TWarnErrorLog::getInstance().addWarnError(1, "TVazXMLParser.HandleNodeList", message);
+    std::cerr << "vaz2swf: " << message << std::endl;
+    return false;
+  };
+  if (depth >= kMaxRecordDepth) {
+    return refuse(depthReported_, "records nested deeper than " + std::to_string(kMaxRecordDepth) +
+                                      " levels; every such record is skipped with its contents");
+  }
+  auto count = [&](size_t& counter, bool& reported, size_t limit, const char* what) {
+    if (++counter <= limit) return true;
+    return refuse(reported, "more than " + std::to_string(limit) + " " + what +
+                                " in one document; this one and every later one are skipped");
+  };
+  if (name == "Slide") return count(slides_, slidesReported_, kMaxSlides, "slides");
+  if (name == "dedaElement") return count(elements_, elementsReported_, kMaxElements, "elements");
+  if (name == "Behaviour") return count(behaviours_, behavioursReported_, kMaxBehaviours, "behaviours");
+  return true;
+}
+
+void TVazXMLParser::walk(const TDomNodeList& list, size_t depth) {
   for (const TDomNode& node : list) {
     if (node.isElement()) {
       const std::string name = node.nodeName();
+      if (!withinLimits(node, name, depth)) {
+        // Its contents would land on the record met before it.
+        if (name == "dedaElement") TExecutejtapElement::currentElement = nullptr;
+        if (name == "Behaviour" && TExecuteCommands::hasInstance()) {
+          TExecuteCommands::getInstance().behaviour().currentBehaviour = nullptr;
+        }
+        continue;
+      }
       try {
         if (name == "dedaCourse") THost::getInstance().resetProgress();
         TExecuteCommands::getInstance().getExecutor(name).execute(*translator_, node);
@@ -72,6 +112,6 @@ void TVazXMLParser::HandleNodeList(const TDomNodeList& list) {
                                                   "Unknown error");
       }
     }
-    HandleNodeList(node.childNodes());
+    walk(node.childNodes(), depth + 1);
   }
 }

@@ -24,6 +24,9 @@ class TVazXMLParser {
   // gives one line on standard output. The result is not used.
   int parseXMLfromFile(const std::string& fileName);
   // Pre-order: each element's executor runs before its children are walked.
+  // A record nested deeper than kMaxRecordDepth, or a slide, element or
+  // behaviour beyond the document's limit, is skipped with its children; the
+  // first one of each kind is reported with the file, line and record.
   void HandleNodeList(const TDomNodeList& list);
 
   // Destroys the translator, which completes, writes and packages the movie.
@@ -33,6 +36,13 @@ class TVazXMLParser {
   TVazToSWFHelper& translator() { return *translator_; }
 
  private:
+  void walk(const TDomNodeList& list, size_t depth);
+  // False when the record is beyond a limit (reported once per limit).
+  bool withinLimits(const TDomNode& node, const std::string& name, size_t depth);
+
   std::unique_ptr<TDomDocument> document_;
   std::unique_ptr<TVazToSWFHelper> translator_;
+  // Records met in this document, and the limits already reported.
+  size_t slides_ = 0, elements_ = 0, behaviours_ = 0;
+  bool depthReported_ = false, slidesReported_ = false, elementsReported_ = false, behavioursReported_ = false;
 };

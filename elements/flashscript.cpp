@@ -9,6 +9,7 @@
 #include "behaviours/animations.h"
 #include "common/convert.h"
 #include "common/helpers.h"
+#include "common/limits.h"
 #include "common/log.h"
 
 namespace {
@@ -108,6 +109,7 @@ class TScriptRun {
   TBehaviour* pending_ = nullptr;   // made by the next "end" or "delay"
   bool pendingMade_ = false;        // ... and made at least once already
   std::string p_;                   // the element name the next make is given
+  size_t commands_ = 0;              // lines read so far that were not empty
   // The line being read.
   size_t number_ = 0;
   std::string text_;
@@ -118,6 +120,10 @@ bool TScriptRun::line(size_t number, const std::string& text, const std::vector<
   number_ = number;
   text_ = text;
   words_ = &words;
+  if (++commands_ > kMaxScriptCommands) {
+    log("mehr als " + std::to_string(kMaxScriptCommands) + " Befehle, Skript beendet");
+    return false;
+  }
   const std::string command = lowerCase(words[0]);
   if (command == "script") return script();
   if (command == "animate") return animate();

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "common/limits.h"
 #include "swf/actions.h"
 
 namespace {
@@ -513,7 +514,7 @@ void AddConstantPool(TAsCode& code) {
   size_t bytes = 2;
   for (auto& [s, n] : order) {
     if (s.find('\0') != std::string::npos) continue;  // cannot be stored null-terminated
-    if (bytes + s.size() + 1 > 0xFFFF || index.size() >= 0xFFFF) break;
+    if (bytes + s.size() + 1 > 0xFFFF || index.size() >= kMaxPoolConstants) break;
     bytes += s.size() + 1;
     index[s] = static_cast<int>(index.size());
     pool.Values.push_back(TAsValue::String(s));

@@ -8,7 +8,21 @@
 #include <memory>
 #include <sstream>
 
+#include "common/limits.h"
+
 namespace {
+
+// The whole stream, or one byte more than kMaxSourceBytes when it is longer.
+std::string ReadSource(std::istream& in) {
+  std::string content;
+  char buffer[65536];
+  while (content.size() <= kMaxSourceBytes && in.read(buffer, sizeof buffer)) content.append(buffer, sizeof buffer);
+  if (in.eof()) {
+    content.append(buffer, static_cast<size_t>(in.gcount()));
+    in.clear(std::ios::eofbit);
+  }
+  return content;
+}
 
 // Longest punctuators first so that ">>>=" wins over ">>".
 const char* const kPuncts[] = {
@@ -44,9 +58,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Deeper than this an #include chain is taken for a runaway.
-constexpr size_t kMaxIncludeDepth = 32;
 
 // What tells two spellings of one file apart from two files, for cycles.
 std::string FileIdentity(const std::string& path) {
@@ -193,11 +204,15 @@ class TLexer {
       Fail(at, "#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
     std::error_code ec;
     if (std::filesystem::is_directory(resolved, ec)) Fail(at, "#include \"" + path + "\": " + resolved + " is a directory");
+    // Devices and pipes (an endless /dev/zero) are no source files.
+    if (std::filesystem::exists(resolved, ec) && !std::filesystem::is_regular_file(resolved, ec))
+      Fail(at, "#include \"" + path + "\": " + resolved + " is not a regular file");
     std::ifstream in(resolved, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
+    std::string content;
+    if (in) content = ReadSource(in);
     if (!in || in.bad()) Fail(at, "#include \"" + path + "\": cannot read " + resolved);
-    std::string content = text.str();
+    if (content.size() > kMaxSourceBytes)
+      Fail(at, "#include \"" + path + "\": " + resolved + " is larger than " + std::to_string(kMaxSourceBytes) + " bytes");
     includes_.push_back(id);
     std::vector<TAsToken> inner =
         TLexer(resolved, content, includes_, std::make_shared<const std::string>(resolved)).Run();

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "common/limits.h"
 #include "compiler/lib/lexer.h"
 
 namespace {
@@ -58,7 +59,7 @@ class TParser {
 
  private:
   // Bounds the depth of the tree (and of every recursion over it later on).
-  static constexpr int kMaxDepth = 1000;
+  static constexpr int kMaxDepth = kMaxScriptNesting;
   class TDepth {
    public:
     TDepth(TParser& p, int n = 1) : p_(p), n_(0) { Add(n); }
