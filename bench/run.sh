@@ -58,7 +58,8 @@ for size in "${sizes[@]}"; do
     [[ -n $wall ]] || status=1
   else
     /usr/bin/time -f '%e %U %S %M %x' -o "$work/time" "$vaz2swf" "${args[@]}" >/dev/null 2>"$work/stderr" || true
-    read -r wall user sys peak_kb status <"$work/time"
+    # time writes a line of its own before the figures when the command fails.
+    read -r wall user sys peak_kb status < <(tail -n 1 "$work/time")
     cpu="$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')"
   fi
   if [[ ! -s $deck/out/deck.swf || $status -ne 0 ]]; then
