@@ -16,6 +16,12 @@ namespace {
 
 bool onTerminal(int fd) { return isatty(fd) == 1; }
 
+// Asked once per element while drawing progress: the answer is kept.
+bool stderrOnTerminal() {
+  static const bool answer = onTerminal(STDERR_FILENO);
+  return answer;
+}
+
 // Starts program with one argument; false if it could not start. The viewer
 // is not waited for: the run ends while the result is being looked at.
 bool runProgram(const std::string& program, const std::string& argument) {
@@ -43,7 +49,7 @@ bool TTerminalPlatform::askYesNo(const std::string& text) {
 }
 
 void TTerminalPlatform::drawProgress(int position, int maximum) {
-  if (!onTerminal(STDERR_FILENO) || maximum <= 0) return;
+  if (!stderrOnTerminal() || maximum <= 0) return;
   constexpr int width = 30;
   const int shown = std::min(std::max(position, 0), maximum);
   const int filled = shown * width / maximum;

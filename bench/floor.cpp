@@ -3,7 +3,7 @@
 //   vaz_bench picture W H SEED FILE.png|FILE.jpg
 //     writes a photo-like picture (smooth colour fields with noise).
 //   vaz_bench floor DECK.vaz MOVIE.swf [--classic]
-//     prints the seconds of the work no converter of DECK can skip: reading
+//     prints the processor seconds of the work no converter of DECK can skip: reading
 //     the file with libxml2; decoding each distinct picture (the files its
 //     image elements name and the snapshot pictures beside it) once;
 //     deflating each picture the movie stores losslessly once (with
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -118,8 +119,19 @@ void CollectPictures(xmlNode* node, const fs::path& dir, std::set<std::string>& 
   }
 }
 
+// Processor time of this process: on a busy machine the wall clock also
+// counts the waits for a processor.
+struct CpuClock {
+  using time_point = std::chrono::duration<double>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return time_point(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9);
+  }
+};
+
 int Floor(const std::string& deck, const std::string& movie, bool classic) {
-  using Clock = std::chrono::steady_clock;
+  using Clock = CpuClock;
   const auto start = Clock::now();
   xmlDoc* doc = xmlReadFile(deck.c_str(), nullptr, XML_PARSE_NONET);
   if (!doc) {
@@ -163,7 +175,7 @@ int Floor(const std::string& deck, const std::string& movie, bool classic) {
   const auto resumed = Clock::now();
   Deflate(body.data(), body.size());
   const auto end = Clock::now();
-  const double seconds = std::chrono::duration<double>((paused - start) + (end - resumed)).count();
+  const double seconds = ((paused - start) + (end - resumed)).count();
   std::printf("%.4f %zu %zu\n", seconds, seen.size(), lossless);
   return 0;
 }

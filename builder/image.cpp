@@ -78,6 +78,7 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     TMemoryStream scan(loaded.Data_.data(), loaded.Data_.size());
     ReadJPEGSize(scan, loaded.Width_, loaded.Height_);
     if (loaded.ConvertProgressiveJPEG_) loaded.CheckProgressiveJPEG();
+    ContentKey_.clear();
     IsJPEG_ = true;
     HasAlpha_ = false;
     BMP_.reset();
@@ -88,7 +89,8 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     if (Compacting()) ContentKey_ = "J" + DigestText(Data_);
   } else if (ext == "BMP") {
     const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
-    TakeBMP(bytes, Compacting() ? JPEGSourceOf(fileName, bytes) : nullptr);
+    // Known already: nothing to convert or compress.
+    if (TakeBMP(bytes, Compacting() ? JPEGSourceOf(fileName, bytes) : nullptr)) return;
   } else {
     throw ESWFError("Image format \"" + ext + "\" not supported!");
   }
@@ -117,40 +119,45 @@ void TFlashImage::ShareWith(TFlashImage& source) {
 
 void TFlashImage::LoadDataFromBMP(const std::vector<uint8_t>& bytes,
                                   std::shared_ptr<const std::vector<uint8_t>> jpegSource) {
-  TakeBMP(bytes, Compacting() ? std::move(jpegSource) : nullptr);
+  if (TakeBMP(bytes, Compacting() ? std::move(jpegSource) : nullptr)) return;
   SharedWith_ = nullptr;
   if (Compacting() && !ContentKey_.empty()) Owner->ShareImage(*this);
 }
 
-void TFlashImage::TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+bool TFlashImage::TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg) {
   auto reader = std::make_unique<TBMPReader>();
   reader->LoadFromBytes(bytes.data(), bytes.size());
+  ContentKey_.clear();
   IsJPEG_ = false;
   HasAlpha_ = false;
   BMP_ = std::move(reader);
   Data_.clear();
   GetBMPInfo();
-  if (Compacting()) {
-    ContentKey_ = "B" + DigestText(bytes);
-    uint16_t w = 0, h = 0;
-    if (jpeg) {
-      TMemoryStream scan(jpeg->data(), jpeg->size());
-      ReadJPEGSize(scan, w, h);
-    }
-    if (jpeg && w == Width_ && h == Height_) {
-      // The BMP holds exactly the decoded JPEG: its own data is far smaller.
-      IsJPEG_ = true;
-      HasAlpha_ = false;
-      BMP_.reset();
-      Data_ = *jpeg;
-      DataState_ = dsJPEGFile;
-    } else if (BitmapFormat_ != kBitmapFormatColorMapped) {
-      // Compressed now, so that no picture stays decoded in memory;
-      // colour-mapped ones keep their palette for SetTransparentColor.
-      MakeLosslessData();
-      BMP_.reset();
-    }
+  // Colour-mapped pictures stay apart: SetTransparentColor may change them.
+  if (!Compacting() || BitmapFormat_ == kBitmapFormatColorMapped) return false;
+  ContentKey_ = "B" + DigestText(bytes);
+  if (TFlashImage* earlier = Owner->ImageWithContent(ContentKey_); earlier && earlier != this) {
+    ShareWith(*earlier);
+    return true;
   }
+  uint16_t w = 0, h = 0;
+  if (jpeg) {
+    TMemoryStream scan(jpeg->data(), jpeg->size());
+    ReadJPEGSize(scan, w, h);
+  }
+  if (jpeg && w == Width_ && h == Height_) {
+    // The BMP holds exactly the decoded JPEG: its own data is far smaller.
+    IsJPEG_ = true;
+    HasAlpha_ = false;
+    BMP_.reset();
+    Data_ = *jpeg;
+    DataState_ = dsJPEGFile;
+  } else {
+    // Compressed now, so that no picture stays decoded in memory.
+    MakeLosslessData();
+    BMP_.reset();
+  }
+  return false;
 }
 
 // A JPEG file without a baseline frame header may be progressive: decode it

@@ -5,7 +5,8 @@
 // In a compacting movie (TFlashMovie::Compact) a BMP file written from an
 // opaque baseline JPEG (TBitmap32::SaveToFile) is stored as that JPEG's data,
 // a picture whose decoded content an earlier image holds is stored once and
-// shared, and lossless pixels are compressed when loaded, not kept decoded.
+// shared, and lossless pixels are compressed when loaded, not kept decoded
+// (colour-mapped pictures excepted: SetTransparentColor may still change them).
 #pragma once
 
 #include <cstddef>
@@ -86,7 +87,9 @@ class TFlashImage : public TFlashIDObject {
 
  private:
   void GetBMPInfo();
-  void TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
+  // Loads the BMP bytes; true when an earlier image of the movie holds the
+  // same picture and this one now shares it.
+  bool TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
   void CheckProgressiveJPEG();
 
   bool Compacting() const;

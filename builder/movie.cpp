@@ -102,10 +102,16 @@ namespace {
 constexpr uint64_t kOrderKeyGap = uint64_t{1} << 24;
 }  // namespace
 
+TFlashObject* TFlashMovie::Listed(const TBasedSWFObject* obj) const {
+  if (!obj || obj->LibraryLevel() != 1) return nullptr;
+  auto* flash = const_cast<TFlashObject*>(static_cast<const TFlashObject*>(obj));
+  return flash->listedIn_ == this ? flash : nullptr;
+}
+
 void TFlashMovie::RenumberOrderKeys() {
   uint64_t key = 0;
   for (const auto& obj : objects_) {
-    orderKeys_[obj.get()] = key;
+    if (TFlashObject* flash = Listed(obj.get())) flash->orderKey_ = key;
     key += kOrderKeyGap;
     ++SearchSteps;
   }
@@ -113,9 +119,9 @@ void TFlashMovie::RenumberOrderKeys() {
 }
 
 bool TFlashMovie::MoveObjectBefore(const TBasedSWFObject* definition, const TBasedSWFObject* user) {
-  const auto def = orderKeys_.find(definition);
-  const auto use = orderKeys_.find(user);
-  if (def == orderKeys_.end() || use == orderKeys_.end() || use->second >= def->second) return false;
+  TFlashObject* def = Listed(definition);
+  TFlashObject* use = Listed(user);
+  if (!def || !use || use->orderKey_ >= def->orderKey_) return false;
   // Both stand in the list, the user first: find them from the end, where
   // the newest objects are; the definition is mostly one of them.
   size_t j = objects_.size();
@@ -124,10 +130,24 @@ bool TFlashMovie::MoveObjectBefore(const TBasedSWFObject* definition, const TBas
   while (i-- > 0 && objects_[i].get() != user) ++SearchSteps;
   std::rotate(objects_.begin() + static_cast<std::ptrdiff_t>(i), objects_.begin() + static_cast<std::ptrdiff_t>(j),
               objects_.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-  const uint64_t below = i > 0 ? orderKeys_[objects_[i - 1].get()] : 0;
-  const uint64_t above = use->second;
-  if (above - below >= 2) {
-    def->second = below + (above - below) / 2;
+  // A key between the user's and that of the nearest builder object before
+  // it (tags carry none); renumbered when there is no room or it is far.
+  const uint64_t above = use->orderKey_;
+  uint64_t below = 0;
+  bool room = true;
+  for (size_t k = i; k-- > 0;) {
+    ++SearchSteps;
+    if (const TFlashObject* flash = Listed(objects_[k].get())) {
+      below = flash->orderKey_;
+      break;
+    }
+    if (i - k > 64) {
+      room = false;
+      break;
+    }
+  }
+  if (room && above > below + 1) {
+    def->orderKey_ = below + (above - below) / 2;
   } else {
     RenumberOrderKeys();
   }
@@ -137,9 +157,13 @@ bool TFlashMovie::MoveObjectBefore(const TBasedSWFObject* definition, const TBas
 TBasedSWFObject* TFlashMovie::AddObject(std::unique_ptr<TBasedSWFObject> obj) {
   if (!obj) return nullptr;
   objects_.push_back(std::move(obj));
-  orderKeys_[objects_.back().get()] = nextOrderKey_;
+  TBasedSWFObject* added = objects_.back().get();
+  if (TFlashObject* flash = added->LibraryLevel() == 1 ? static_cast<TFlashObject*>(added) : nullptr) {
+    flash->listedIn_ = this;
+    flash->orderKey_ = nextOrderKey_;
+  }
   nextOrderKey_ += kOrderKeyGap;
-  return objects_.back().get();
+  return added;
 }
 
 uint16_t TFlashMovie::TakeNextId() {
@@ -197,6 +221,12 @@ TFlashImage* TFlashMovie::AddImage(const std::string& fileName) {
   return p;
 }
 
+TFlashImage* TFlashMovie::ImageWithContent(const std::string& key) const {
+  if (!Compact) return nullptr;
+  const auto it = imagesByContent_.find(key);
+  return it == imagesByContent_.end() ? nullptr : it->second;
+}
+
 void TFlashMovie::ShareImage(TFlashImage& image) {
   const std::string& key = image.ContentKey();
   if (!Compact || key.empty() || image.IsShared()) return;
@@ -206,7 +236,7 @@ void TFlashMovie::ShareImage(TFlashImage& image) {
     return;
   }
   // Only an image this movie holds can be shared: it is written in the movie.
-  if (orderKeys_.count(&image)) imagesByContent_.emplace(key, &image);
+  if (Listed(&image)) imagesByContent_.emplace(key, &image);
 }
 
 TFlashFont* TFlashMovie::AddFont(const TSystemFont& font, bool asDevice) {

@@ -128,6 +128,8 @@ class TFlashMovie : public TBasedSWFStream {
   // this movie with the same content, or remembers image as that first one.
   // The image's loading calls this.
   void ShareImage(TFlashImage& image);
+  // The first image of this movie with that content key, or null.
+  TFlashImage* ImageWithContent(const std::string& key) const;
 
   // A font for static texts with the name, weight, slant and |height| of the
   // system font, then its character set (builder/font.h shows a caption).
@@ -186,13 +188,14 @@ class TFlashMovie : public TBasedSWFStream {
  private:
   friend class TFlashExternalMovie;
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
-  // Order keys of the objects in ObjectList, rising along the list with
-  // room between neighbours, so that two objects compare without a search.
-  std::unordered_map<const TBasedSWFObject*, uint64_t> orderKeys_;
   // The first image of each picture content (compaction).
   std::unordered_map<std::string, TFlashImage*> imagesByContent_;
+  // Builder objects in ObjectList carry order keys, rising along the list
+  // with room between neighbours, so that two compare without a search.
   uint64_t nextOrderKey_ = 0;
   void RenumberOrderKeys();
+  // The object as a builder object listed in this movie, else null.
+  TFlashObject* Listed(const TBasedSWFObject* obj) const;
   std::unique_ptr<TSWFRGB> backgroundColor_;
   std::unique_ptr<TFlashActionScript> frameActions_;
   std::unique_ptr<TFlashSound> soundStream_;

@@ -22,6 +22,13 @@ class TFlashObject : public TBasedSWFObject {
   void SetOwner(TFlashMovie* owner);
   // Called after SetOwner changed the owner.
   virtual void ChangeOwner() {}
+
+ private:
+  friend class TFlashMovie;
+  // Where the object stands in a movie's ObjectList: the movie (none while
+  // it stands in none) and a key that rises along the list.
+  const TFlashMovie* listedIn_ = nullptr;
+  uint64_t orderKey_ = 0;
 };
 
 // An object that defines a character and so carries an id.

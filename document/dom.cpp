@@ -92,7 +92,10 @@ xmlDoc* parseMemory(const std::string& text, const std::string& uri) {
   if (!ctxt) throw EDomError("Out of memory while parsing " + uri);
   // No XML_PARSE_NOENT (entities stay references), no DTD loading, no network,
   // and no XML_PARSE_HUGE so the parser's entity-expansion limits stay on.
-  const int options = XML_PARSE_NONET;
+  // The layout blanks between records are not kept and short texts live in
+  // their nodes: a large presentation's tree takes far less memory. (Blanks
+  // that are an element's whole content are kept.)
+  const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), uri.c_str(),
                                   nullptr, options);
   xmlFreeParserCtxt(ctxt);
@@ -220,7 +223,20 @@ std::unique_ptr<TDomDocument> TDomDocument::parseFile(const std::string& fileNam
   if (!in) {
     throw EFileOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in one piece: a character iterator grows the text step by step.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    // Not seekable (a pipe): read as it comes.
+    in.clear();
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) throw EFileOpenError("Cannot read file \"" + fileName + "\".");
   return parseText(text, fileName);
 }

@@ -126,7 +126,6 @@ TSwfAdvancedGraphicElement::TSwfAdvancedGraphicElement()
       transform_(std::make_unique<TPpTransform>()),
       stroke_(std::make_unique<TPpStroke>()),
       compositing_(std::make_unique<TPpCompositing>()),
-      events_(std::make_unique<TPpMouseEvents>()),
       polygon_(std::make_unique<TPpN_Polygon>()),
       roundRectangle_(std::make_unique<TPpRoundRectangle>()),
       arc_(std::make_unique<TPpArc>()) {}
@@ -137,6 +136,8 @@ void TSwfAdvancedGraphicElement::setProperty(const std::string& key, const std::
   TSwfElement::setProperty(key, value);
   try {
     if (isOneOf(key, {"mClicked", "mEntered", "mExited", "mPressed", "mReleased", "mDragged", "mMoved"})) {
+      // Made on first use: its table is large, and most shapes have no events.
+      if (!events_) events_ = std::make_unique<TPpMouseEvents>();
       events_->setProperty(key, value);
     } else if (isOneOf(key, {"rotation", "xShear", "yShear"})) {
       transform_->setProperty(key, value);
@@ -156,6 +157,11 @@ void TSwfAdvancedGraphicElement::setProperty(const std::string& key, const std::
   } catch (const EConvertError&) {
     reportConversionFailure("TSwfAdvancedGraphicElement.setProperty", key, value);
   }
+}
+
+const TPpMouseEvents& TSwfAdvancedGraphicElement::events() const {
+  static const TPpMouseEvents none;
+  return events_ ? *events_ : none;
 }
 
 const TSWFLineStyle& TSwfAdvancedGraphicElement::getLineStyle() {

@@ -106,7 +106,7 @@ class TSwfAdvancedGraphicElement : public TSwfElement {
   const TPpTransform& transform() const { return *transform_; }
   const TPpStroke& stroke() const { return *stroke_; }
   const TPpCompositing& compositing() const { return *compositing_; }
-  const TPpMouseEvents& events() const { return *events_; }
+  const TPpMouseEvents& events() const;
   const TPpN_Polygon& polygon() const { return *polygon_; }
   const TPpRoundRectangle& roundRectangle() const { return *roundRectangle_; }
   const TPpArc& arc() const { return *arc_; }
