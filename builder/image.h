@@ -87,7 +87,8 @@ class TFlashImage : public TFlashIDObject {
 
  private:
   void GetBMPInfo();
-  // Takes a BMP file's bytes; true when an identical picture of the movie is shared instead.
+  // Loads the BMP bytes; true when an earlier image of the movie holds the
+  // same picture and this one now shares it.
   bool TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
   void CheckProgressiveJPEG();
 
