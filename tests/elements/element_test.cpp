@@ -416,15 +416,14 @@ TEST_F(SnapshotTest, MissingDamagedOrEscapingPictureLeavesATransparentBox) {
   }
 }
 
-TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndThePictureStays) {
+TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndTheElementStays) {
   writePng("S1_ses_Note.png", 2, 2);
   fs::create_directories(dir_ / "ausgabe.bmp");  // a directory where the file should go
   auto e = element<TSnapshotElement>("S1", "Note", {{"width", "10"}, {"height", "10"}});
   e->makeandpplace(movie_, nullptr);
   expectRegistered(*e);
-  // The movie takes the picture from memory, not from the working file.
-  ASSERT_EQ(objectsOf<TFlashImage>(movie_).size(), 1u);
-  EXPECT_EQ(objectsOf<TFlashImage>(movie_)[0]->Width(), 2);
+  // As with an image element: without its working bitmap the box stays empty.
+  EXPECT_TRUE(objectsOf<TFlashImage>(movie_).empty());
   ASSERT_EQ(logLines().size(), 1u);
   EXPECT_EQ(logLines()[0].rfind("Arbeitsbild nicht verwendbar: " + (dir_ / "ausgabe.bmp").string(), 0), 0u);
 }
