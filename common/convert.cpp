@@ -104,7 +104,7 @@ std::string floatToStr(double value) {
   std::string exponent = text.substr(e + 1);
   std::string sign;
   if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-    if (exponent[0] == '-') sign = "-";
+    if (exponent[0] == '-') sign.assign(1, '-');  // not = "-": GCC 12 warns wrongly (-Wrestrict)
     exponent.erase(0, 1);
   }
   while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);

@@ -206,6 +206,15 @@ TEST_F(FaultsTest, InterruptEndsTheRunWithStatusOne) {
 
 // ---- several runs in one directory ------------------------------------------------------------
 
+// prefix, number, suffix; built with += because "text" + std::to_string(...)
+// makes GCC 12 -O3 warn wrongly (-Wrestrict).
+std::string numbered(const char* prefix, int number, const char* suffix = "") {
+  std::string out = prefix;
+  out += std::to_string(number);
+  out += suffix;
+  return out;
+}
+
 // A solid w x h picture of one colour (0xRRGGBB), opaque.
 void writePng(const fs::path& file, uint32_t w, uint32_t h, uint32_t rgb) {
   std::vector<uint8_t> pixels(size_t{w} * h * 4);
@@ -267,10 +276,10 @@ TEST_F(FaultsTest, ParallelRunsInOneDirectoryKeepTheirOwnPictures) {
   fs::create_directories(dir_ / "out");
   std::map<int, std::multiset<std::string>> expected;
   for (int r = 0; r < kRuns; ++r) {
-    const std::string slide = "P" + std::to_string(r);
+    const std::string slide = numbered("P", r);
     Strings pictures;
     for (int k = 0; k < kPictures; ++k) {
-      const std::string name = "E" + std::to_string(k);
+      const std::string name = numbered("E", k);
       pictures.push_back(name);
       const uint32_t w = 3 + r, h = 2 + k;
       const uint32_t rgb = 0x100000u * (r + 1) + 0x000100u * (k * 16) + 0x5A;
@@ -291,17 +300,17 @@ TEST_F(FaultsTest, ParallelRunsInOneDirectoryKeepTheirOwnPictures) {
 
   std::vector<pid_t> children;
   for (int r = 0; r < kRuns; ++r) {
-    const std::string slide = "P" + std::to_string(r);
+    const std::string slide = numbered("P", r);
     children.push_back(start(kProgram, args((dir_ / (slide + ".vaz")).string(), "out/" + slide),
-                             root_ / ("errors" + std::to_string(r) + ".txt")));
+                             root_ / numbered("errors", r, ".txt")));
   }
   for (int r = 0; r < kRuns; ++r) {
-    const TRun result = finish(children[r], root_ / ("errors" + std::to_string(r) + ".txt"));
+    const TRun result = finish(children[r], root_ / numbered("errors", r, ".txt"));
     EXPECT_EQ(result.status, 0) << "run " << r << ": " << result.errors;
   }
   for (int r = 0; r < kRuns; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(picturesIn(dir_ / "out" / ("P" + std::to_string(r) + ".swf")), expected[r]);
+    EXPECT_EQ(picturesIn(dir_ / "out" / numbered("P", r, ".swf")), expected[r]);
   }
   // The working bitmap is still written, as before.
   EXPECT_TRUE(fs::exists(dir_ / "ausgabe.bmp"));

@@ -25,7 +25,10 @@ inline void PutLE(Bytes& b, uint32_t v, int n) {
 inline void PutBE(Bytes& b, uint32_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+// Byte by byte: inserting the range makes GCC 12 -O3 warn wrongly (-Wstringop-overflow).
+inline void PutText(Bytes& b, const std::string& s) {
+  for (char c : s) b.push_back(static_cast<uint8_t>(c));
+}
 
 inline Bytes Chunk(const std::string& id, const Bytes& body) {
   Bytes b;

@@ -38,7 +38,8 @@ std::string Describe(const TSWFShapeRecord& r) {
       std::string out = "S(";
       std::string sep;
       auto add = [&](const std::string& part) {
-        out += sep + part;
+        out += sep;
+        out += part;
         sep = " ";
       };
       if (s.StateMoveTo) add("m" + std::to_string(s.X) + "," + std::to_string(s.Y));

@@ -234,7 +234,10 @@ TEST(AsInclude, ARunawayChainStopsAtItsDepthLimit) {
     std::string include = "#include \"d";
     include += std::to_string(i + 1);
     include += ".as\"";
-    dir.Write("d" + std::to_string(i) + ".as", include);
+    std::string name = "d";
+    name += std::to_string(i);
+    name += ".as";
+    dir.Write(name, include);
   }
   dir.Write("d40.as", "x = 1;");
   EXPECT_EQ(dir.Compile({"d8.as"}), Script("x = 1;"));
