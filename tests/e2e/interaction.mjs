@@ -287,11 +287,8 @@ const cases = {
     for (const checkType of ["AdvancedGraphic", "Button"]) {
       const run = convert(writeDocument(`arrange-${checkType}`, arrangeDocument(pieces, checkType)), "arrange");
       if (!check.converted(run)) return;
-      const isButton = movieText(run.swf).includes("S_SCheck") && checkType === "Button";
-      if (checkType === "Button" && !movieText(run.swf).includes("S_SCheck")) {
-        console.log("  note: this converter makes no Button elements yet; the check by button is not played");
-        continue;
-      }
+      const isButton = checkType === "Button";
+      if (isButton) check.ok(movieText(run.swf).includes("S_SCheck"), "Button: the check element is made");
       if (checkType !== "Button") {
         check.ok(/SCheck der Anordnung SArr ist kein Button/.test(run.log), `${checkType}: the run log names the check element that is no button`);
       }
