@@ -29,7 +29,9 @@ constexpr size_t kMaxScriptCommands = 10000;
 constexpr size_t kMaxPoolConstants = 65535;
 
 // ActionScript sources: nesting of statements and expressions, depth of
-// #include chains, and the size of one source file.
-constexpr int kMaxScriptNesting = 1000;
+// #include chains, and the size of one source file. The nesting bound keeps
+// the compiler's recursion well inside an 8 MB stack even with the large
+// frames of a sanitizer build.
+constexpr int kMaxScriptNesting = 256;
 constexpr size_t kMaxIncludeDepth = 32;
 constexpr size_t kMaxSourceBytes = size_t{16} << 20;
