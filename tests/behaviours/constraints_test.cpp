@@ -14,10 +14,10 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/stream.h"
+#include "tests/support/listing.h"
 
 namespace {
 
-using Listing = std::vector<std::string>;
 
 std::vector<uint8_t> scriptBytes(TFlashMovie& movie) {
   TMemoryStream ms;
@@ -26,21 +26,7 @@ std::vector<uint8_t> scriptBytes(TFlashMovie& movie) {
   return ms.Data();
 }
 
-Listing decode(const std::vector<uint8_t>& bytes) {
-  TMemoryStream ms(bytes);
-  TBitsEngine be(ms);
-  TSWFActionList list;
-  ReadActionList(be, list, static_cast<uint32_t>(bytes.size()));
-  Listing lines;
-  for (const auto& a : list) lines.push_back(DescribeAction(*a));
-  return lines;
-}
 
-Listing concat(std::initializer_list<Listing> parts) {
-  Listing all;
-  for (const Listing& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 // What the shared pieces decode to.
 Listing guard(const std::string& label) {
@@ -59,7 +45,7 @@ class ConstraintScripts : public ::testing::Test {
   // Makes the behaviour for each element in turn into one frame script.
   Listing makeFor(TBehaviour& b, const std::vector<std::string>& elements) {
     for (const std::string& e : elements) b.make(e, 1, "", movie_);
-    return decode(scriptBytes(movie_));
+    return decodeBytes(scriptBytes(movie_));
   }
 
   TFlashMovie movie_{0, 0, 800, 600, 12, true};
@@ -168,7 +154,7 @@ TEST_F(ConstraintScripts, RestrictionAngle) {
                          {"Push " + std::to_string(c.angle) + R"( 1 "Restriction")", "NewObject",
                           R"(Push 1 ")" + e + R"(")", "GetVariable", R"(Push "addBehaviour")", "CallMethod", "Pop"}});
     }
-    EXPECT_EQ(decode(scriptBytes(movie)), expected);
+    EXPECT_EQ(decodeBytes(scriptBytes(movie)), expected);
     EXPECT_EQ(restrict.getPathRotation(), std::stoi(c.pathRotation)) << "making does not change the setting";
   }
 }

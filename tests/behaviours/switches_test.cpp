@@ -15,30 +15,12 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/stream.h"
+#include "tests/support/listing.h"
 
 namespace {
 
-using Listing = std::vector<std::string>;
 
-Listing decode(TFlashMovie& movie) {
-  TMemoryStream out;
-  TBitsEngine writer(out);
-  movie.FrameActions().ActionList->WriteToStream(writer);
-  const std::vector<uint8_t> bytes = out.Data();
-  TMemoryStream in(bytes);
-  TBitsEngine reader(in);
-  TSWFActionList list;
-  ReadActionList(reader, list, static_cast<uint32_t>(bytes.size()));
-  Listing lines;
-  for (const auto& a : list) lines.push_back(DescribeAction(*a));
-  return lines;
-}
 
-Listing concat(std::initializer_list<Listing> parts) {
-  Listing all;
-  for (const Listing& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 std::string c(int k) { return "constant:" + std::to_string(k); }
 

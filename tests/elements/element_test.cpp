@@ -25,26 +25,13 @@
 #include "swf/controls.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
+#include "tests/support/listing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Listing = std::vector<std::string>;
 
-Listing decode(const TSWFActionList& actions) {
-  TMemoryStream out;
-  TBitsEngine writer(out);
-  const_cast<TSWFActionList&>(actions).WriteToStream(writer);
-  const std::vector<uint8_t> bytes = out.Data();
-  TMemoryStream in(bytes);
-  TBitsEngine reader(in);
-  TSWFActionList list;
-  ReadActionList(reader, list, static_cast<uint32_t>(bytes.size()));
-  Listing lines;
-  for (const auto& a : list) lines.push_back(DescribeAction(*a));
-  return lines;
-}
 
 Listing frameScript(TFlashMovie& movie) {
   return movie.HasFrameActions() ? decode(*movie.FrameActions().ActionList) : Listing{};

@@ -19,31 +19,13 @@
 #include "swf/bits.h"
 #include "swf/controls.h"
 #include "swf/stream.h"
+#include "tests/support/listing.h"
 
 namespace {
 
-using Listing = std::vector<std::string>;
 using Box = TAdvancedGraphicBuilder::TBox;
 
-Listing decode(const TSWFActionList& actions) {
-  TMemoryStream out;
-  TBitsEngine writer(out);
-  const_cast<TSWFActionList&>(actions).WriteToStream(writer);
-  const std::vector<uint8_t> bytes = out.Data();
-  TMemoryStream in(bytes);
-  TBitsEngine reader(in);
-  TSWFActionList list;
-  ReadActionList(reader, list, static_cast<uint32_t>(bytes.size()));
-  Listing lines;
-  for (const auto& a : list) lines.push_back(DescribeAction(*a));
-  return lines;
-}
 
-Listing concat(std::initializer_list<Listing> parts) {
-  Listing all;
-  for (const Listing& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 // <pool 0>.<pool k>(value)
 Listing call(const std::string& value, int k) {

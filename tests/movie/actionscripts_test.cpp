@@ -13,30 +13,12 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/stream.h"
+#include "tests/support/listing.h"
 
 namespace {
 
-using Listing = std::vector<std::string>;
 
-Listing decode(TSWFActionList& actions) {
-  TMemoryStream out;
-  TBitsEngine writer(out);
-  actions.WriteToStream(writer);
-  const std::vector<uint8_t> bytes = out.Data();
-  TMemoryStream in(bytes);
-  TBitsEngine reader(in);
-  TSWFActionList list;
-  ReadActionList(reader, list, static_cast<uint32_t>(bytes.size()));
-  Listing lines;
-  for (const auto& a : list) lines.push_back(DescribeAction(*a));
-  return lines;
-}
 
-Listing concat(std::initializer_list<Listing> parts) {
-  Listing all;
-  for (const Listing& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 // Push values with their types, as written in the file.
 std::vector<std::pair<uint8_t, std::string>> pushTypes(TSWFActionList& actions) {
