@@ -12,6 +12,7 @@
 
 #include "common/convert.h"
 #include "common/log.h"
+#include "common/pendingfile.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "document/parser.h"
@@ -423,6 +424,8 @@ int TMainForm::runShorthand(const std::vector<std::string>& args) {
   std::vector<std::string> failed;
   for (const std::string& file : files) {
     if (convertInChild(file) != ExitMovieWritten) failed.push_back(file);
+    // The child said it was interrupted; the rest is not started.
+    if (interruptForwarded()) return exitStatus = ExitNoMovie;
   }
   if (files.size() > 1) {
     std::cerr << "vaz2swf: " << files.size() - failed.size() << " of " << files.size()
@@ -450,12 +453,16 @@ int TMainForm::convertInChild(const std::string& file) {
   std::fflush(nullptr);
   // Every conversion gets a fresh process: the run's process-wide state
   // (counters, stores, caches) starts as it does for a single file.
+  // An interrupt between the fork and the forwarding would end this process
+  // alone and leave the child converting.
+  TInterruptHold hold;
   const pid_t child = fork();
   if (child < 0) {
     std::cerr << "vaz2swf: cannot start the conversion of " << file << std::endl;
     return ExitNoMovie;
   }
   if (child == 0) {
+    hold.end();
     EdVazFile = file;
     EdSwfFile = movie;
     ComboBox1 = fmtSWF;
@@ -474,10 +481,14 @@ int TMainForm::convertInChild(const std::string& file) {
     std::fflush(nullptr);
     _exit(status);
   }
+  forwardInterruptsTo(child);
+  hold.end();
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return ExitNoMovie;
+  pid_t ended;
+  while ((ended = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
   }
+  forwardInterruptsTo(0);
+  if (ended < 0) return ExitNoMovie;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   std::cerr << "vaz2swf: the conversion of " << file << " ended abnormally";
   if (WIFSIGNALED(status)) std::cerr << " (signal " << WTERMSIG(status) << ")";

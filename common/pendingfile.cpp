@@ -37,7 +37,17 @@ void releaseSlot(int slot) {
   if (slot >= 0) slotUsed[slot] = 0;
 }
 
+volatile sig_atomic_t forwardPid = 0;
+volatile sig_atomic_t forwarded = 0;
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 extern "C" void onInterrupt(int signal) {
+  if (forwardPid > 0) {
+    kill(static_cast<pid_t>(forwardPid), signal);
+    forwarded = 1;
+    return;
+  }
   for (int i = 0; i < kSlots; ++i) {
     if (slotUsed[i]) unlink(slotNames[i]);
   }
@@ -84,7 +94,24 @@ void installInterruptHandlers(const char* program) {
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   // Every interrupt is held off while the handler removes the files.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+  for (int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  for (int signal : kInterrupts) sigaction(signal, &action, nullptr);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+void forwardInterruptsTo(int childPid) { forwardPid = childPid; }
+
+bool interruptForwarded() { return forwarded != 0; }
+
+TInterruptHold::TInterruptHold() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : kInterrupts) sigaddset(&blocked, signal);
+  held_ = sigprocmask(SIG_BLOCK, &blocked, &previous_) == 0;
+}
+
+void TInterruptHold::end() {
+  if (!held_) return;
+  held_ = false;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -7,6 +7,8 @@
 // installInterruptHandlers() an interrupt removes them as well.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 class TPendingFile {
@@ -36,3 +38,27 @@ class TPendingFile {
 // status 1. SIGXFSZ is ignored, so that a file size limit makes writing fail
 // (reported like a full disk) instead of killing the process.
 void installInterruptHandlers(const char* program);
+
+// While a conversion runs in a child process, an interrupt is passed on to
+// the child, which removes its own files and reports it; here it is only
+// noted (once, not twice, when a terminal signals both). 0 ends forwarding.
+void forwardInterruptsTo(int childPid);
+// An interrupt was passed on since the program started.
+bool interruptForwarded();
+
+// Holds interrupts off while a step that cannot be undone by the handler
+// runs (a folder copied under a temporary name); one that comes meanwhile
+// is handled when the hold ends.
+class TInterruptHold {
+ public:
+  TInterruptHold();
+  ~TInterruptHold() { end(); }
+  TInterruptHold(const TInterruptHold&) = delete;
+  TInterruptHold& operator=(const TInterruptHold&) = delete;
+  // Ends the hold early (a forked child, for instance).
+  void end();
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};

@@ -192,7 +192,18 @@ void TVazToSWFHelper::processSlide(const TDomNode& node) {
     runLog().addWarnError(1, source, "Attribut Duration ist kein Zahlenwert");
     return;
   }
-  TExecuteLayer::frameNr = static_cast<uint16_t>(TExecuteLayer::frameNr + TExecuteSlide::duration);
+  // Frame numbers are 16-bit in a movie: a slide past frame 65535 would wrap
+  // round onto the first slides.
+  const unsigned start = unsigned{TExecuteLayer::frameNr} + TExecuteSlide::duration;
+  const unsigned last = start + static_cast<unsigned>(duration) - (duration > 0 ? 1 : 0);
+  if (start > 0xFFFF || last > 0xFFFF) {
+    const std::string reason = "a slide of " + std::to_string(duration) + " frames from frame " +
+                               std::to_string(start) + " would end after frame 65535, the most a movie can have";
+    runLog().addWarnError(1, source, reason);
+    TSwfMovie::getInstance().failForCapacity(reason);
+    return;
+  }
+  TExecuteLayer::frameNr = static_cast<uint16_t>(start);
   trace(source, "FrameNr auf " + std::to_string(TExecuteLayer::frameNr) + " gesetzt");
   TExecuteSlide::duration = static_cast<uint16_t>(duration);
   trace(source, "Slide Duration auf " + std::to_string(TExecuteSlide::duration) + " gesetzt");

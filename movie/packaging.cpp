@@ -166,12 +166,19 @@ bool copyRuffle(const std::string& fromDir, const std::string& toDir) {
   const fs::path target(toDir);
   const fs::path partial =
       target.parent_path() / (target.filename().string() + ".part-" + std::to_string(getpid()));
-  fs::remove_all(partial, error);
-  fs::copy(fromDir, partial, fs::copy_options::recursive, error);
-  if (!error) fs::rename(partial, target, error);
+  {
+    // The interrupt handler removes files, not folders: an interrupt waits
+    // until the copy is in place or gone.
+    TInterruptHold hold;
+    fs::remove_all(partial, error);
+    fs::copy(fromDir, partial, fs::copy_options::recursive, error);
+    if (!error) fs::rename(partial, target, error);
+    if (error) {
+      std::error_code ignored;
+      fs::remove_all(partial, ignored);
+    }
+  }
   if (error) {
-    std::error_code ignored;
-    fs::remove_all(partial, ignored);
     TWarnErrorLog::getInstance().addWarnError(
         0, "packageMovie", "Ruffle-Dateien nicht kopiert nach " + toDir + ": " + error.message());
     report.note("Ruffle's files could not be copied to " + toDir + " (" + error.message() +

@@ -106,6 +106,10 @@ void TSwfMovie::extendTimeLine(uint16_t frame, uint16_t duration) {
   while (objects_.size() < last) objects_.emplace_back();
 }
 
+void TSwfMovie::failForCapacity(const std::string& reason) {
+  if (capacityProblem_.empty()) capacityProblem_ = reason;
+}
+
 TSwfElement* TSwfMovie::addObject(uint16_t frame, uint16_t duration, bool longLife,
                                   std::unique_ptr<TSwfElement> element) {
   const char* source = "TSwfMovie.addObject";
@@ -238,6 +242,7 @@ void TSwfMovie::complete() {
   if (completed_) return;
   completed_ = true;
   if (!movie_) return;
+  if (!capacityProblem_.empty()) throw ESWFCapacityError(capacityProblem_);
   writeFrames();
   movie_->MakeStream();
   const TNonParsedInfo& info = TNonParsedInfo::getInstance();

@@ -40,6 +40,10 @@ class TSwfMovie {
   // Grows the frame lists to cover frames frame .. frame + duration - 1;
   // nothing happens when that range is empty or passes frame 65535.
   void extendTimeLine(uint16_t frame, uint16_t duration);
+  // The presentation needs more than the movie can hold (frames): the run
+  // must not write a movie that silently lacks the rest. The first reason
+  // given is thrown as ESWFCapacityError when the movie is completed.
+  void failForCapacity(const std::string& reason);
 
   // Takes the element over. longLife: made in frame 1, never removed.
   // Otherwise made in frame and removed before frame + duration is drawn; an
@@ -87,5 +91,6 @@ class TSwfMovie {
   // them still reach a live object.
   std::vector<std::unique_ptr<TSwfElement>> strays_;
   bool completed_ = false;
+  std::string capacityProblem_;
   bool mayRecolour_ = true;
 };

@@ -1,8 +1,10 @@
 #include "compiler/lib/compiler.h"
 
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "common/limits.h"
+#include "compiler/lib/lexer.h"
 #include "compiler/lib/parser.h"
 #include "swf/controls.h"
 #include "swf/swfstream.h"
@@ -34,11 +36,18 @@ void TAsCompiler::AddSource(const std::string& name, const std::string& text) {
 }
 
 void TAsCompiler::AddFile(const std::string& path) {
+  // Held to the same rules as an included file: a device or a pipe would be
+  // read for ever, a huge file exhausts memory.
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw EAsError(path, TAsSourcePos{}, "not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EAsError(path, TAsSourcePos{}, "cannot read the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  AddSource(path, text.str());
+  std::string text = ReadAsSource(in);
+  if (in.bad()) throw EAsError(path, TAsSourcePos{}, "cannot read the file");
+  if (text.size() > kMaxSourceBytes)
+    throw EAsError(path, TAsSourcePos{}, "larger than " + std::to_string(kMaxSourceBytes) + " bytes");
+  AddSource(path, text);
 }
 
 TAsGenerated TAsCompiler::Generate() {

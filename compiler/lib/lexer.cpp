@@ -10,10 +10,8 @@
 
 #include "common/limits.h"
 
-namespace {
-
 // The whole stream, or one byte more than kMaxSourceBytes when it is longer.
-std::string ReadSource(std::istream& in) {
+std::string ReadAsSource(std::istream& in) {
   std::string content;
   char buffer[65536];
   while (content.size() <= kMaxSourceBytes && in.read(buffer, sizeof buffer)) content.append(buffer, sizeof buffer);
@@ -23,6 +21,8 @@ std::string ReadSource(std::istream& in) {
   }
   return content;
 }
+
+namespace {
 
 // Longest punctuators first so that ">>>=" wins over ">>".
 const char* const kPuncts[] = {
@@ -209,7 +209,7 @@ class TLexer {
       Fail(at, "#include \"" + path + "\": " + resolved + " is not a regular file");
     std::ifstream in(resolved, std::ios::binary);
     std::string content;
-    if (in) content = ReadSource(in);
+    if (in) content = ReadAsSource(in);
     if (!in || in.bad()) Fail(at, "#include \"" + path + "\": cannot read " + resolved);
     if (content.size() > kMaxSourceBytes)
       Fail(at, "#include \"" + path + "\": " + resolved + " is larger than " + std::to_string(kMaxSourceBytes) + " bytes");

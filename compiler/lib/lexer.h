@@ -2,6 +2,7 @@
 // string literals are kept as UTF-8 (escapes such as \u00e9 are encoded).
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,7 @@ struct TAsToken {
 // relative to the directory of the file naming it); their positions name the
 // included file. Throws EAsError.
 std::vector<TAsToken> TokenizeAs(const std::string& file, const std::string& text);
+
+// The whole stream, or one byte more than kMaxSourceBytes when it is longer
+// (so a caller can tell a source beyond the limit without reading it all).
+std::string ReadAsSource(std::istream& in);

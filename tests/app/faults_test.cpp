@@ -5,6 +5,7 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -202,6 +203,50 @@ TEST_F(FaultsTest, InterruptEndsTheRunWithStatusOne) {
   EXPECT_NE(result.errors.find("vaz2swf: interrupted (SIGTERM)"), std::string::npos)
       << result.errors;
   EXPECT_EQ(names(), Strings{"show.vaz"});
+}
+
+// Several presentations named on the command line are converted one by one,
+// each in a child process. The first one here is large, so its conversion is
+// under way when the interrupt comes, whether it is sent to the program alone
+// or, as a terminal does, to the program and its child: the interrupt is
+// reported once, and the next presentation is not started.
+TEST_F(FaultsTest, InterruptOfSeveralConversionsIsReportedOnceAndStopsTheRest) {
+  std::string large = presentation("Large", {});
+  const std::string box = large.substr(large.find("      <dedaElement"),
+                                       large.find("    </Slide>") - large.find("      <dedaElement"));
+  std::string many;
+  for (int i = 0; i < 9000; ++i) many += box;  // within the element limit
+  large.insert(large.find("    </Slide>"), many);
+  std::ofstream(dir_ / "large.vaz") << large;
+  for (const bool wholeGroup : {false, true}) {
+    SCOPED_TRACE(wholeGroup ? "sent to the process group" : "sent to the program");
+    const fs::path errors = root_ / "errors.txt";
+    const pid_t program = start(kProgram, {(dir_ / "large.vaz").string(), (dir_ / "show.vaz").string()},
+                                errors, [] { setpgid(0, 0); });
+    ASSERT_GT(program, 0);
+    // Signalled once the first conversion has its own process.
+    const std::string children = "/proc/" + std::to_string(program) + "/task/" +
+                                 std::to_string(program) + "/children";
+    for (std::string line; line.empty();) {
+      std::ifstream in(children);
+      if (!in.is_open()) break;  // ended already: the checks below say why
+      std::getline(in, line);
+      if (line.empty()) usleep(1000);
+    }
+    kill(wholeGroup ? -program : program, SIGTERM);
+    const TRun result = finish(program, errors);
+    // A conversion left running would still write: wait until the program's
+    // process group is empty (and end it after a minute, failing below).
+    for (int i = 0; i < 600 && kill(-program, 0) == 0; ++i) usleep(100000);
+    if (kill(-program, SIGKILL) == 0) ADD_FAILURE() << "a conversion went on after the interrupt";
+    std::ifstream in(errors);
+    const std::string errorText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(result.status, 1) << errorText;
+    const size_t first = errorText.find("interrupted (SIGTERM)");
+    EXPECT_NE(first, std::string::npos) << errorText;
+    EXPECT_EQ(errorText.find("interrupted", first + 1), std::string::npos) << errorText;
+    EXPECT_EQ(names(), (Strings{"large.vaz", "show.vaz"}));
+  }
 }
 
 // ---- several runs in one directory ------------------------------------------------------------

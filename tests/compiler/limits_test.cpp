@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "common/limits.h"
 #include "compiler/lib/aserror.h"
@@ -56,6 +57,22 @@ TEST(AsCompilerLimits, HostileSourcesAreRefused) {
     fits << "x = 1;" << std::string(kMaxSourceBytes - 6, ' ');
   }
   EXPECT_EQ(CompileError(main, "#include \"fits.as\"\n"), "");
+  // Files named to the compiler itself are held to the same rules.
+  const std::pair<std::string, std::string> named[] = {
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {(dir / "big.as").string(), "larger than " + std::to_string(kMaxSourceBytes) + " bytes"},
+  };
+  for (const auto& [path, expected] : named) {
+    SCOPED_TRACE(path);
+    std::string error;
+    try {
+      TAsCompiler compiler;
+      compiler.AddFile(path);
+    } catch (const EAsError& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find(expected), std::string::npos) << error;
+  }
   fs::remove_all(dir);
 }
 

@@ -21,6 +21,7 @@
 #include "elements/image.h"
 #include "elements/element.h"
 #include "movie/swfmovie.h"
+#include "swf/errors.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -161,6 +162,29 @@ TEST_F(TranslatorTest, BadDurationsLeaveTheFrameModelAlone) {
     EXPECT_EQ(names(2), Strings{"Bb"}) << c.record;
     EXPECT_EQ(TSwfMovie::getInstance().frameCount(), 5u) << c.record;
   }
+}
+
+TEST_F(TranslatorTest, SlidesPastTheLastFrameAMovieCanHaveEndTheRun) {
+  // 65535 frames fit; one more would wrap round onto the first slides.
+  walk(std::string(kSettings) + "<TimeLine/>" +
+       layer(slide("40000", "A", shape("a")) + slide("25535", "B", shape("b"))));
+  EXPECT_EQ(TSwfMovie::getInstance().frameCount(), 65535u);
+  reset();
+  fs::remove(dir_ / "out.swf");
+  walk(std::string(kSettings) + "<TimeLine/>" +
+       layer(slide("40000", "A", shape("a")) + slide("25536", "B", shape("b")) + slide("2", "C", shape("c"))));
+  const std::string problem =
+      "a slide of 25536 frames from frame 40001 would end after frame 65535, the most a movie can have";
+  EXPECT_TRUE(logged(problem));
+  // The slide is left out; the run fails when the movie is completed.
+  EXPECT_EQ(TSwfMovie::getInstance().frameCount(), 40002u);
+  try {
+    TSwfMovie::destroyInstance();
+    ADD_FAILURE() << "a movie without its last slides was completed";
+  } catch (const ESWFCapacityError& e) {
+    EXPECT_EQ(std::string(e.what()), problem);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.swf"));
 }
 
 TEST_F(TranslatorTest, ElementBeforeTheFirstSlideStaysFromFrameOne) {
