@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "builder/movie.h"
 #include "builder/script.h"
@@ -10,6 +11,9 @@
 #include "builder/sprite.h"
 #include "common/convert.h"
 #include "movie/swfmovie.h"
+
+// Keys are compared length first.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -23,8 +27,8 @@ bool sameTextIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-bool isOneOf(const std::string& key, std::initializer_list<const char*> keys) {
-  return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+bool isOneOf(const std::string& key, std::initializer_list<std::string_view> keys) {
+  return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return key == k; });
 }
 
 // floor(value + 0.5) held inside 0..65535.
@@ -144,9 +148,9 @@ void TSwfAdvancedGraphicElement::setProperty(const std::string& key, const std::
     } else if (isOneOf(key, {"opacity", "antiAliasing"})) {
       compositing_->setProperty(key, value);
     } else if (!fill_->setProperty(key, value) && !stroke_->setProperty(key, value)) {
-      if (key == "Geometry") {
+      if (key == "Geometry"sv) {
         geometry_ = value;
-      } else if (key == "NumEdge") {
+      } else if (key == "NumEdge"sv) {
         polygon_->setProperty(key, value);
       } else if (isOneOf(key, {"arcWidth", "arcHeight"})) {
         roundRectangle_->setProperty(key, value);

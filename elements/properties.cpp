@@ -3,11 +3,15 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <cstdio>
 #include <limits>
 
 #include "common/convert.h"
 #include "common/log.h"
+
+// Keys are compared length first.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -76,21 +80,21 @@ std::string lookUpInHash(const TStringHash& table, const std::string& key) {
 
 bool TPpBasic::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpBasic.setProperty", key, value, [&] {
-    if (key == "name") {
+    if (key == "name"sv) {
       name_ = value;
-    } else if (key == "slide") {
+    } else if (key == "slide"sv) {
       slide_ = value;
-    } else if (key == "x") {
+    } else if (key == "x"sv) {
       x_ = strToFloat(value);
-    } else if (key == "y") {
+    } else if (key == "y"sv) {
       y_ = strToFloat(value);
-    } else if (key == "width") {
+    } else if (key == "width"sv) {
       width_ = strToFloat(value);
-    } else if (key == "height") {
+    } else if (key == "height"sv) {
       height_ = strToFloat(value);
-    } else if (key == "dragable") {
+    } else if (key == "dragable"sv) {
       dragable_ = isTrueText(value);
-    } else if (key == "FlashScript") {
+    } else if (key == "FlashScript"sv) {
       flashScript_ = value;
     } else {
       return false;
@@ -101,13 +105,13 @@ bool TPpBasic::setProperty(const std::string& key, const std::string& value) {
 
 void TPpBasic::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "x") {
+  if (key == "x"sv) {
     value = floatToStr(x_);
-  } else if (key == "y") {
+  } else if (key == "y"sv) {
     value = floatToStr(y_);
-  } else if (key == "height") {
+  } else if (key == "height"sv) {
     value = floatToStr(height_);
-  } else if (key == "width") {
+  } else if (key == "width"sv) {
     value = floatToStr(width_);
   }
 }
@@ -116,13 +120,13 @@ void TPpBasic::getProperty(const std::string& key, std::string& value) const {
 
 bool TPpTransform::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpTransform.setProperty", key, value, [&] {
-    if (key == "rotation") {
+    if (key == "rotation"sv) {
       rotation_ = static_cast<uint16_t>(strToInt(value));
-    } else if (key == "xShear") {
+    } else if (key == "xShear"sv) {
       xShear_ = static_cast<int8_t>(strToInt(value));
-    } else if (key == "yShear") {
+    } else if (key == "yShear"sv) {
       yShear_ = static_cast<int8_t>(strToInt(value));
-    } else if (key == "order") {
+    } else if (key == "order"sv) {
       order_ = value;
     } else {
       return false;
@@ -133,11 +137,11 @@ bool TPpTransform::setProperty(const std::string& key, const std::string& value)
 
 void TPpTransform::getProperty(const std::string& key, std::string& value) const {
   value.assign(1, '0');  // not = "0": GCC 12 -O3 warns wrongly (-Wrestrict) there
-  if (key == "rotation") {
+  if (key == "rotation"sv) {
     value = std::to_string(rotation_);
-  } else if (key == "xShear") {
+  } else if (key == "xShear"sv) {
     value = std::to_string(xShear_);
-  } else if (key == "yShear") {
+  } else if (key == "yShear"sv) {
     value = std::to_string(yShear_);
   }
 }
@@ -146,17 +150,17 @@ void TPpTransform::getProperty(const std::string& key, std::string& value) const
 
 bool TPpStroke::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpStroke.setProperty", key, value, [&] {
-    if (key == "red") {
+    if (key == "red"sv) {
       red_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "green") {
+    } else if (key == "green"sv) {
       green_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "blue") {
+    } else if (key == "blue"sv) {
       blue_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "Width") {
+    } else if (key == "Width"sv) {
       width_ = strToFloat(value);
-    } else if (key == "Activate") {
+    } else if (key == "Activate"sv) {
       active_ = strToBool(value);
-    } else if (key == "Dashes") {
+    } else if (key == "Dashes"sv) {
       dashes_ = strToInt(value);
     } else {
       return false;
@@ -167,13 +171,13 @@ bool TPpStroke::setProperty(const std::string& key, const std::string& value) {
 
 void TPpStroke::getProperty(const std::string& key, std::string& value) const {
   value.assign(1, '0');
-  if (key == "red") {
+  if (key == "red"sv) {
     value = std::to_string(red_);
-  } else if (key == "green") {
+  } else if (key == "green"sv) {
     value = std::to_string(green_);
-  } else if (key == "blue") {
+  } else if (key == "blue"sv) {
     value = std::to_string(blue_);
-  } else if (key == "Width") {
+  } else if (key == "Width"sv) {
     value = floatToStr(width_);
   }
 }
@@ -182,9 +186,9 @@ void TPpStroke::getProperty(const std::string& key, std::string& value) const {
 
 bool TPpCompositing::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpCompositing.setProperty", key, value, [&] {
-    if (key == "opacity") {
+    if (key == "opacity"sv) {
       opacity_ = opacityFromPercent(value);
-    } else if (key == "antiAliasing") {
+    } else if (key == "antiAliasing"sv) {
       antiAliasing_ = strToBool(value);
     } else {
       return false;
@@ -195,9 +199,9 @@ bool TPpCompositing::setProperty(const std::string& key, const std::string& valu
 
 void TPpCompositing::getProperty(const std::string& key, std::string& value) const {
   value.assign(1, '0');
-  if (key == "opacity") {
+  if (key == "opacity"sv) {
     value = std::to_string(opacity_);
-  } else if (key == "antiAliasing") {
+  } else if (key == "antiAliasing"sv) {
     value = boolToStr(antiAliasing_);
   }
 }
@@ -206,7 +210,7 @@ void TPpCompositing::getProperty(const std::string& key, std::string& value) con
 
 bool TPpN_Polygon::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpN_Polygon.setProperty", key, value, [&] {
-    if (key != "NumEdge") return false;
+    if (key != "NumEdge"sv) return false;
     numEdge_ = strToInt(value);
     return true;
   });
@@ -214,18 +218,18 @@ bool TPpN_Polygon::setProperty(const std::string& key, const std::string& value)
 
 void TPpN_Polygon::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "NumEdge") value = std::to_string(numEdge_);
+  if (key == "NumEdge"sv) value = std::to_string(numEdge_);
 }
 
 // ---- TPpArc ----------------------------------------------------------------------------------
 
 bool TPpArc::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpArc.setProperty", key, value, [&] {
-    if (key == "closure") {
+    if (key == "closure"sv) {
       closure_ = value;
-    } else if (key == "angleStart") {
+    } else if (key == "angleStart"sv) {
       angleStart_ = strToFloat(value);
-    } else if (key == "angleExtent") {
+    } else if (key == "angleExtent"sv) {
       angleExtent_ = strToFloat(value);
     } else {
       return false;
@@ -236,11 +240,11 @@ bool TPpArc::setProperty(const std::string& key, const std::string& value) {
 
 void TPpArc::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "closure") {
+  if (key == "closure"sv) {
     value = closure_;
-  } else if (key == "angleStart") {
+  } else if (key == "angleStart"sv) {
     value = floatToStr(angleStart_);
-  } else if (key == "angleExtent") {
+  } else if (key == "angleExtent"sv) {
     value = floatToStr(angleExtent_);
   }
 }
@@ -249,9 +253,9 @@ void TPpArc::getProperty(const std::string& key, std::string& value) const {
 
 bool TPpRoundRectangle::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpRoundRectangle.setProperty", key, value, [&] {
-    if (key == "arcWidth") {
+    if (key == "arcWidth"sv) {
       arcWidth_ = strToFloat(value);
-    } else if (key == "arcHeight") {
+    } else if (key == "arcHeight"sv) {
       arcHeight_ = strToFloat(value);
     } else {
       return false;
@@ -262,9 +266,9 @@ bool TPpRoundRectangle::setProperty(const std::string& key, const std::string& v
 
 void TPpRoundRectangle::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "arcWidth") {
+  if (key == "arcWidth"sv) {
     value = floatToStr(arcWidth_);
-  } else if (key == "arcHeight") {
+  } else if (key == "arcHeight"sv) {
     value = floatToStr(arcHeight_);
   }
 }
@@ -282,9 +286,9 @@ void TPpMouseEvents::getProperty(const std::string& key, std::string& value) con
 // ---- TPpImgSource ----------------------------------------------------------------------------
 
 bool TPpImgSource::setProperty(const std::string& key, const std::string& value) {
-  if (key == "imgSource") {
+  if (key == "imgSource"sv) {
     imgSource_ = value;
-  } else if (key == "renderType") {
+  } else if (key == "renderType"sv) {
     renderType_ = value;
   } else {
     return false;
@@ -294,9 +298,9 @@ bool TPpImgSource::setProperty(const std::string& key, const std::string& value)
 
 void TPpImgSource::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "imgSource") {
+  if (key == "imgSource"sv) {
     value = imgSource_;
-  } else if (key == "renderType") {
+  } else if (key == "renderType"sv) {
     value = renderType_;
   }
 }
@@ -305,11 +309,11 @@ void TPpImgSource::getProperty(const std::string& key, std::string& value) const
 
 bool TPpText::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpText.setProperty", key, value, [&] {
-    if (key == "text") {
+    if (key == "text"sv) {
       text_ = value;
-    } else if (key == "editable") {
+    } else if (key == "editable"sv) {
       editable_ = strToBool(value);
-    } else if (key == "fontSize") {
+    } else if (key == "fontSize"sv) {
       fontSize_ = static_cast<uint16_t>(strToInt(value));
     } else {
       return false;
@@ -320,11 +324,11 @@ bool TPpText::setProperty(const std::string& key, const std::string& value) {
 
 void TPpText::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "text") {
+  if (key == "text"sv) {
     value = text_;
-  } else if (key == "editable") {
+  } else if (key == "editable"sv) {
     value = boolToStr(editable_);
-  } else if (key == "fontSize") {
+  } else if (key == "fontSize"sv) {
     value = std::to_string(fontSize_);
   }
 }
@@ -333,11 +337,11 @@ void TPpText::getProperty(const std::string& key, std::string& value) const {
 
 bool TPpBgColor::setProperty(const std::string& key, const std::string& value) {
   return setChecked("TPpBgColor.setProperty", key, value, [&] {
-    if (key == "background_red") {
+    if (key == "background_red"sv) {
       red_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "background_green") {
+    } else if (key == "background_green"sv) {
       green_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "background_blue") {
+    } else if (key == "background_blue"sv) {
       blue_ = static_cast<uint8_t>(strToInt(value));
     } else {
       return false;
@@ -348,11 +352,11 @@ bool TPpBgColor::setProperty(const std::string& key, const std::string& value) {
 
 void TPpBgColor::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "background_red") {
+  if (key == "background_red"sv) {
     value = std::to_string(red_);
-  } else if (key == "background_green") {
+  } else if (key == "background_green"sv) {
     value = std::to_string(green_);
-  } else if (key == "background_blue") {
+  } else if (key == "background_blue"sv) {
     value = std::to_string(blue_);
   }
 }
@@ -367,23 +371,23 @@ bool TPpFill::setProperty(const std::string& key, const std::string& value) {
   // The colour group reports its own conversion failures.
   if (color_->setProperty(key, value)) return true;
   return setChecked("TPpFill.setProperty", key, value, [&] {
-    if (key == "FillMode") {
+    if (key == "FillMode"sv) {
       fillMode_ = value;
-    } else if (key == "grad_blue") {
+    } else if (key == "grad_blue"sv) {
       gradBlue_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "grad_red") {
+    } else if (key == "grad_red"sv) {
       gradRed_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "grad_green") {
+    } else if (key == "grad_green"sv) {
       gradGreen_ = static_cast<uint8_t>(strToInt(value));
-    } else if (key == "GradPos1X") {
+    } else if (key == "GradPos1X"sv) {
       gradPos1X_ = strToFloat(value);
-    } else if (key == "GradPos1Y") {
+    } else if (key == "GradPos1Y"sv) {
       gradPos1Y_ = strToFloat(value);
-    } else if (key == "GradPos2X") {
+    } else if (key == "GradPos2X"sv) {
       gradPos2X_ = strToFloat(value);
-    } else if (key == "GradPos2Y") {
+    } else if (key == "GradPos2Y"sv) {
       gradPos2Y_ = strToFloat(value);
-    } else if (key == "Cyclic") {
+    } else if (key == "Cyclic"sv) {
       cyclic_ = strToBool(value);
     } else {
       return false;
@@ -394,7 +398,7 @@ bool TPpFill::setProperty(const std::string& key, const std::string& value) {
 
 void TPpFill::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "FillMode") value = fillMode_;
+  if (key == "FillMode"sv) value = fillMode_;
 }
 
 uint32_t TPpFill::getGradColor() const { return packColor(gradRed_, gradGreen_, gradBlue_); }
@@ -402,11 +406,11 @@ uint32_t TPpFill::getGradColor() const { return packColor(gradRed_, gradGreen_, 
 // ---- TPpArrange ------------------------------------------------------------------------------
 
 bool TPpArrange::setProperty(const std::string& key, const std::string& value) {
-  if (key == "check_element") {
+  if (key == "check_element"sv) {
     checkElement_ = value;
-  } else if (key == "solve_element") {
+  } else if (key == "solve_element"sv) {
     solveElement_ = value;
-  } else if (key == "arrangement") {
+  } else if (key == "arrangement"sv) {
     arrangement_ = value;
   } else {
     return false;
@@ -416,11 +420,11 @@ bool TPpArrange::setProperty(const std::string& key, const std::string& value) {
 
 void TPpArrange::getProperty(const std::string& key, std::string& value) const {
   value.clear();
-  if (key == "check_element") {
+  if (key == "check_element"sv) {
     value = checkElement_;
-  } else if (key == "solve_element") {
+  } else if (key == "solve_element"sv) {
     value = solveElement_;
-  } else if (key == "arrangement") {
+  } else if (key == "arrangement"sv) {
     value = arrangement_;
   }
 }

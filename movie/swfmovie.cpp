@@ -10,6 +10,7 @@
 #include "common/convert.h"
 #include "common/host.h"
 #include "common/log.h"
+#include "common/release.h"
 #include "common/report.h"
 #include "common/settings.h"
 #include "elements/element.h"
@@ -72,7 +73,9 @@ bool TSwfMovie::hasInstance() { return instanceSlot() != nullptr; }
 void TSwfMovie::destroyInstance() {
   // Taken out first: whatever complete() does, the timeline goes.
   std::unique_ptr<TSwfMovie> movie = std::move(instanceSlot());
-  if (movie) movie->complete();
+  if (!movie) return;
+  movie->complete();
+  release(std::move(movie));
 }
 
 TSwfMovie::TSwfMovie() = default;
