@@ -265,7 +265,11 @@ TSWFAction* TSWFActionList::Add(std::unique_ptr<TSWFAction> action) {
 TSWFAction* TSWFActionList::Insert(size_t index, std::unique_ptr<TSWFAction> action) {
   if (!action) return nullptr;
   if (index > items_.size()) throw std::out_of_range("TSWFActionList::Insert: index out of range");
-  if (auto* m = dynamic_cast<TSWFOffsetMarker*>(action.get())) m->IsUsed = true;
+  // Only markers carry code 0xFF among the actions made here; the code is
+  // looked at first because lists of thousands of actions come this way.
+  if (action->ActionCode == 0xFF) {
+    if (auto* m = dynamic_cast<TSWFOffsetMarker*>(action.get())) m->IsUsed = true;
+  }
   TSWFAction* p = action.get();
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(action));
   return p;
