@@ -593,7 +593,7 @@ TFlashText* AddCaptionText(TFlashMovie& movie, TFlashFont* font, const char* utf
 TEST(FontSharing, CaptionsOfOneStyleShareOneFontWithTheUnionOfTheirGlyphs) {
   TConversionReport::getInstance().clear();
   auto movie = NewMovie();
-  const char* captions[] = {"Weiter", "Zur\xC3\xBC" "ck", "Men\xC3\xBC \xE2\x86\x92", "Weiter"};
+  const char* captions[] = {"Weiter", "Zur\u00FCck", "Men\xC3\xBC \xE2\x86\x92", "Weiter"};
   TFlashFont* first = nullptr;
   for (uint16_t i = 0; i < 4; ++i) {
     TFlashFont* font = Caption(*movie, 12);
