@@ -2,7 +2,7 @@
 """Writes a generated presentation for the benchmark.
 
     make-deck.py OUT_DIR --slides N [--shapes 25] [--pictures P] [--distinct D] [--size WxH]
-                 [--tool build/bench/vaz_bench] [--no-image-elements]
+                 [--buttons B] [--tool build/bench/vaz_bench] [--no-image-elements]
 
 OUT_DIR gets deck.vaz and, with pictures, the picture files. Every slide
 holds --shapes shape elements on a 1024 x 768 board: rectangles and ellipses
@@ -13,7 +13,8 @@ that pictures repeat across slides), half of them PNG and half JPEG, each
 WxH pixels (default 800x600), written by the helper vaz_bench. A picture is
 shown by an image element naming the file, and a PNG picture also as the
 snapshot of a polygon element (in vaz_img_vaz, as the authoring tool leaves
-it).
+it). --buttons B adds B buttons with captions to every slide (a handful of
+words at two font sizes, so captions repeat their font).
 
 Everything is drawn from a fixed seed, so one size always gives the same deck.
 """
@@ -73,6 +74,23 @@ def image(out, name, source):
     out.append("      </dedaElement>")
 
 
+CAPTIONS = ["Weiter", "Zur\u00fcck", "Men\u00fc", "Start", "Hilfe", "Ende", "Seite {n}", "Kapitel {n}"]
+
+
+def button(out, rnd, name, slide):
+    w, h = 150, 40
+    x, y = rnd.randint(0, W - w), rnd.randint(0, H - h)
+    out.append('      <dedaElement elementType="Button">')
+    prop(out, "name", name)
+    for k, v in (("x", pct(x, W)), ("y", pct(y, H)), ("width", pct(w, W)), ("height", pct(h, H))):
+        prop(out, k, v)
+    prop(out, "text", rnd.choice(CAPTIONS).format(n=slide))
+    prop(out, "fontSize", rnd.choice([12, 16]))
+    for c in ("red", "green", "blue"):
+        prop(out, "background_" + c, rnd.randrange(256))
+    out.append("      </dedaElement>")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
@@ -80,6 +98,7 @@ def main():
     ap.add_argument("--shapes", type=int, default=25)
     ap.add_argument("--pictures", type=int, default=0)
     ap.add_argument("--distinct", type=int, default=0)
+    ap.add_argument("--buttons", type=int, default=0, help="buttons with captions on every slide")
     ap.add_argument("--size", default="800x600")
     ap.add_argument("--tool", default="build/bench/vaz_bench", help="the benchmark helper vaz_bench")
     ap.add_argument("--no-image-elements", action="store_true",
@@ -89,6 +108,8 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     distinct = a.distinct or max(1, (a.pictures + 1) // 2)
     rnd = random.Random(1234)
+    # Buttons draw from their own sequence: decks without them stay as they were.
+    brnd = random.Random(4321)
 
     files = []
     if a.pictures:
@@ -101,7 +122,8 @@ def main():
             files.append(name)
 
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
-           f"<!-- Benchmark deck: {a.slides} slides x {a.shapes} shapes, {a.pictures} pictures. -->",
+           f"<!-- Benchmark deck: {a.slides} slides x {a.shapes} shapes, {a.pictures} pictures"
+           + (f", {a.buttons} buttons a slide" if a.buttons else "") + ". -->",
            "<dedaCourse>"]
     for k, v in (("boardWidth", W), ("boardHeight", H), ("frameRate", 12),
                  ("boardRed", 255), ("boardGreen", 255), ("boardBlue", 255)):
@@ -113,6 +135,8 @@ def main():
         out += ['    <Slide duration="1">', f"      <SlideName>{slide}</SlideName>"]
         for e in range(a.shapes):
             shape(out, rnd, f"E{e + 1}")
+        for b in range(a.buttons):
+            button(out, brnd, f"B{b + 1}", s + 1)
         # Pictures go round the slides; picture k of the deck shows file k % distinct.
         for p in range(s, a.pictures, a.slides):
             name = files[p % len(files)]
@@ -134,7 +158,7 @@ def main():
                 out.append("      </dedaElement>")
         out.append("    </Slide>")
     out += ["  </Layer>", "</dedaCourse>", ""]
-    with open(os.path.join(a.out, "deck.vaz"), "w") as f:
+    with open(os.path.join(a.out, "deck.vaz"), "w", encoding="utf-8") as f:
         f.write("\n".join(out))
 
 

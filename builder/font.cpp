@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "builder/fontface.h"
 #include "builder/movie.h"
@@ -161,10 +160,14 @@ void TFlashFont::SetHasLayout(bool flag) {
 }
 
 TFlashChar* TFlashFont::CharInfoByCodePoint(uint32_t codePoint) const {
-  for (const auto& c : chars_) {
-    if (c->CodePoint == codePoint) return c.get();
-  }
-  return nullptr;
+  const auto it = byCodePoint_.find(codePoint);
+  return it == byCodePoint_.end() ? nullptr : it->second;
+}
+
+void TFlashFont::Added(TFlashChar& ch) {
+  byCodePoint_[ch.CodePoint] = &ch;
+  orderReady_ = false;
+  glyphsPending_ = true;
 }
 
 TFlashChar* TFlashFont::CharInfo(uint16_t code) const {
@@ -189,7 +192,9 @@ bool TFlashFont::AddChar(uint16_t code) {
   if (code > 255) return AddWideChar(code);
   uint32_t cp = Cp1252ToUnicode(static_cast<uint8_t>(code));
   if (CharInfoByCodePoint(cp)) return false;
-  InsertSorted(chars_, std::make_unique<TFlashChar>(code, cp, WideCodes));
+  auto ch = std::make_unique<TFlashChar>(code, cp, WideCodes);
+  Added(*ch);
+  InsertSorted(chars_, std::move(ch));
   return true;
 }
 
@@ -211,6 +216,7 @@ bool TFlashFont::AddWideChar(uint32_t codePoint) {
     }
     ch->Code = ch->WideCode = alias;
   }
+  Added(*ch);
   InsertSorted(chars_, std::move(ch));
   return true;
 }
@@ -318,27 +324,39 @@ void TFlashFont::ReadGlyph(TFlashChar& ch) {
 
 void TFlashFont::FillCharsInfo() {
   if (Ascent == 0 && Descent == 0 && Leading == 0) GetMetrics();
+  if (!glyphsPending_) return;
   for (auto& c : chars_) {
     if (!c->GlyphReady) ReadGlyph(*c);
   }
+  glyphsPending_ = false;
 }
 
-std::vector<TFlashChar*> TFlashFont::GlyphOrder() const {
-  std::vector<TFlashChar*> order;
+const std::vector<TFlashChar*>& TFlashFont::GlyphOrder() const {
+  if (orderReady_ && orderWide_ == WritesWideCodes()) return order_;
+  order_.clear();
   for (const auto& c : chars_) {
-    if (c->IsUsed) order.push_back(c.get());
+    if (c->IsUsed) order_.push_back(c.get());
   }
   // Without wide codes the table holds the 8-bit codes, ascending.
-  if (!WritesWideCodes()) {
-    std::stable_sort(order.begin(), order.end(), [](const TFlashChar* a, const TFlashChar* b) { return a->Code < b->Code; });
+  orderWide_ = WritesWideCodes();
+  if (!orderWide_) {
+    std::stable_sort(order_.begin(), order_.end(), [](const TFlashChar* a, const TFlashChar* b) { return a->Code < b->Code; });
   }
-  return order;
+  indexByCodePoint_.clear();
+  for (size_t i = 0; i < order_.size(); ++i) indexByCodePoint_.emplace(order_[i]->CodePoint, static_cast<uint16_t>(i));
+  orderReady_ = true;
+  return order_;
+}
+
+int32_t TFlashFont::GlyphIndexOf(uint32_t codePoint) const {
+  GlyphOrder();
+  const auto it = indexByCodePoint_.find(codePoint);
+  return it == indexByCodePoint_.end() ? -1 : it->second;
 }
 
 uint16_t TFlashFont::GlyphIndex(const TFlashChar& ch) const {
-  auto order = GlyphOrder();
-  auto it = std::find(order.begin(), order.end(), &ch);
-  return static_cast<uint16_t>(it - order.begin());
+  const int32_t index = GlyphIndexOf(ch.CodePoint);
+  return static_cast<uint16_t>(index < 0 ? GlyphOrder().size() : index);
 }
 
 void TFlashFont::Assign(const TBasedSWFObject& source) {
@@ -369,6 +387,10 @@ void TFlashFont::Assign(const TBasedSWFObject& source) {
     CopyShapeRecords(c->Records, copy->Records);
     chars_.push_back(std::move(copy));
   }
+  byCodePoint_.clear();
+  for (const auto& c : chars_) byCodePoint_[c->CodePoint] = c.get();
+  orderReady_ = false;
+  glyphsPending_ = true;
   face_ = s->face_;
   faceLookedUp_ = s->faceLookedUp_;
 }
@@ -507,19 +529,14 @@ void TFlashText::WriteToStream(TBitsEngine& be) {
   record->SetYOffset(RoundHalfAway(Font->Ascent / 1024.0 * TextHeight) + box.Ymin);
   if (box.Xmin != 0) record->SetXOffset(box.Xmin);
 
-  // Glyph indices by code point, in the order the font writes its glyphs.
-  std::map<uint32_t, uint16_t> index;
-  {
-    auto order = Font->GlyphOrder();
-    for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i]->CodePoint, static_cast<uint16_t>(i));
-  }
   uint8_t glyphBits = 1;
   uint8_t advanceBits = 1;
   for (char32_t c : CodePoints()) {
     TFlashChar* ch = Font->CharInfoByCodePoint(c);
-    if (!ch) continue;  // cannot happen: setting the text added every character
+    const int32_t index = Font->GlyphIndexOf(c);  // in the order the font writes its glyphs
+    if (!ch || index < 0) continue;  // cannot happen: setting the text added every character
     TSWFGlyphEntry entry;
-    entry.GlyphIndex = index[c];
+    entry.GlyphIndex = static_cast<uint16_t>(index);
     entry.GlyphAdvance = RoundHalfAway(ch->Advance / 1024.0 * TextHeight) + LetterSpacing;
     glyphBits = std::max(glyphBits, GetBitsCount(entry.GlyphIndex));
     advanceBits = std::max(advanceBits, SignedBits(entry.GlyphAdvance));

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/object.h"
@@ -139,17 +140,30 @@ class TFlashFont : public TFlashIDObject {
 
   // Whether the DefineFont2 is written with wide codes.
   bool WritesWideCodes() const { return Encoding == 2 || WideCodes; }
-  // The characters in the order their glyphs are written.
-  std::vector<TFlashChar*> GlyphOrder() const;
+  // The characters in the order their glyphs are written. Kept until a
+  // character is added or the font switches between 8-bit and wide codes, so
+  // the many texts of a shared font do not each sort its glyphs again.
+  const std::vector<TFlashChar*>& GlyphOrder() const;
   // The index of a character's glyph in the DefineFont2.
   uint16_t GlyphIndex(const TFlashChar& ch) const;
+  // The glyph index of a Unicode character, -1 when the font lacks it.
+  int32_t GlyphIndexOf(uint32_t codePoint) const;
 
  private:
   TFontFace* Face();  // nullptr when no face is installed
   void ReadGlyph(TFlashChar& ch);
   void Note(const std::string& message);
 
+  void Added(TFlashChar& ch);  // keeps the lookups below up to date
+
   std::vector<std::unique_ptr<TFlashChar>> chars_;
+  // Lookups that stay cheap however many texts share the font.
+  std::unordered_map<uint32_t, TFlashChar*> byCodePoint_;
+  mutable std::vector<TFlashChar*> order_;
+  mutable std::unordered_map<uint32_t, uint16_t> indexByCodePoint_;
+  mutable bool orderReady_ = false;
+  mutable bool orderWide_ = false;  // the code kind order_ was built for
+  bool glyphsPending_ = false;      // characters whose outline is not read yet
   std::shared_ptr<TFontFace> face_;
   bool faceLookedUp_ = false;
 };

@@ -9,6 +9,7 @@
 #include "builder/sound.h"
 #include "builder/sprite.h"
 #include "builder/video.h"
+#include "common/report.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
 
@@ -243,7 +244,17 @@ TFlashFont* TFlashMovie::AddFont(const TSystemFont& font, bool asDevice) {
   auto flashFont = std::make_unique<TFlashFont>(this, asDevice, font.Name, font.Bold, font.Italic,
                                                 font.Height < 0 ? -font.Height : font.Height);
   flashFont->SetCharSet(font.Charset);
-  return RegisterObject(std::move(flashFont), FontList);
+  if (!Compact) return RegisterObject(std::move(flashFont), FontList);
+  TFontKey key{flashFont->Name, flashFont->Bold, flashFont->Italic, flashFont->Size, flashFont->CharSet,
+               flashFont->AsDevice};
+  if (auto it = fontsByKey_.find(key); it != fontsByKey_.end()) {
+    // Written where the first one stands, so it precedes every text made with it.
+    TConversionReport::getInstance().fontShared();
+    return it->second;
+  }
+  TFlashFont* added = RegisterObject(std::move(flashFont), FontList);
+  fontsByKey_.emplace(std::move(key), added);
+  return added;
 }
 
 TFlashText* TFlashMovie::AddText(const std::string& text, uint32_t color, TFlashFont* font, TPoint origin,

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -133,6 +135,10 @@ class TFlashMovie : public TBasedSWFStream {
 
   // A font for static texts with the name, weight, slant and |height| of the
   // system font, then its character set (builder/font.h shows a caption).
+  // When compacting, a font this movie already has with the same name,
+  // weight, slant, size, character set and device flag is returned instead
+  // of a new one: its glyphs become the union of what its texts need, and
+  // what a caller sets on it holds for every text that uses it.
   TFlashFont* AddFont(const TSystemFont& font, bool asDevice = false);
   // A static text; text is UTF-8, color packed RGBA, origin in movie units,
   // align one of TFlashText::TAlign.
@@ -190,6 +196,10 @@ class TFlashMovie : public TBasedSWFStream {
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
   // The first image of each picture content (compaction).
   std::unordered_map<std::string, TFlashImage*> imagesByContent_;
+  // The first font of each kind (compaction): name, bold, italic, size in
+  // twips, character set, device font.
+  using TFontKey = std::tuple<std::string, bool, bool, uint16_t, uint8_t, bool>;
+  std::map<TFontKey, TFlashFont*> fontsByKey_;
   // Builder objects in ObjectList carry order keys, rising along the list
   // with room between neighbours, so that two compare without a search.
   uint64_t nextOrderKey_ = 0;

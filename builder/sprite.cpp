@@ -63,7 +63,12 @@ TFlashPlaceObject* TFlashSprite::PlaceObject(TFlashVisualObject* obj, uint16_t d
   auto place = std::make_unique<TFlashPlaceObject>(Owner, obj, depth);
   TFlashPlaceObject* p = place.get();
   AddControlTag(std::move(place));
-  if (Owner && obj) Owner->MoveObjectBefore(obj, this);
+  if (Owner && obj) {
+    Owner->MoveObjectBefore(obj, this);
+    // A text moved ahead of this sprite takes its font along: the font is
+    // defined before the text, whichever was made first.
+    if (auto* text = dynamic_cast<TFlashText*>(obj); text && text->Font) Owner->MoveObjectBefore(text->Font, text);
+  }
   return p;
 }
 

@@ -220,7 +220,7 @@ std::string TConversionReport::toJson() const {
   writeStrings(out, missingPictures_);
   out << "\n  },\n  \"fonts\": {\n    \"faces\": ";
   writeStrings(out, faces_);
-  out << ",\n    \"substitutions\": [";
+  out << ",\n    \"shared\": " << sharedFonts_ << ",\n    \"substitutions\": [";
   bool first = true;
   for (const auto& [pair, count] : substitutions_) {
     out << (first ? "\n" : ",\n") << "      {\"requested\": " << jsonString(pair.first)
@@ -291,6 +291,7 @@ std::string TConversionReport::summaryText() const {
       out << (first ? " " : ", ") << face;
       first = false;
     }
+    if (sharedFonts_) out << " (shared " << sharedFonts_ << ")";
     out << "\n";
     for (const auto& [pair, count] : substitutions_) {
       out << "    " << pair.first << " replaced by " << pair.second << "\n";

@@ -15,6 +15,7 @@
 //   report.pictureStored(TConversionReport::pkJPEG);   // one bitmap written to the movie
 //   report.pictureMissing("vaz_img_vaz/Intro_ses_Photo.png");  // wanted but not usable
 //   report.fontUsed("Liberation Sans");                // a face whose glyphs are in the movie
+//   report.fontShared();                               // a font an earlier identical one stands in for
 //   report.fontSubstituted("Tahoma", "DejaVu Sans");   // asked for one face, got another
 //   report.glyphMissing("DejaVu Sans", 0x2603);        // a character the face cannot draw
 //   report.note("...");                                // anything else the user should know
@@ -47,6 +48,8 @@ class TConversionReport {
   void pictureStored(TPictureKind kind);
   void pictureMissing(const std::string& picture);
   void fontUsed(const std::string& face);
+  // A text's font that an earlier identical font stands in for (no second copy).
+  void fontShared() { ++sharedFonts_; }
   void fontSubstituted(const std::string& requested, const std::string& used);
   // codePoint: the Unicode code point of the character.
   void glyphMissing(const std::string& face, uint32_t codePoint);
@@ -82,6 +85,7 @@ class TConversionReport {
   size_t picturesStored(TPictureKind kind) const { return pictures_[kind]; }
   const std::vector<std::string>& picturesMissing() const { return missingPictures_; }
   const std::set<std::string>& fontFaces() const { return faces_; }
+  size_t fontsShared() const { return sharedFonts_; }
 
   // The whole report as one JSON object (UTF-8 text as given; other bytes
   // are passed through as Latin-1 characters), ending with a line break.
@@ -108,6 +112,7 @@ class TConversionReport {
   std::vector<std::string> missingPictures_;
   std::set<std::string> missingPictureSet_;
   std::set<std::string> faces_;
+  size_t sharedFonts_ = 0;
   std::map<std::pair<std::string, std::string>, size_t> substitutions_;
   std::map<std::string, std::set<uint32_t>> missingGlyphs_;
   std::vector<std::string> notes_;

@@ -302,6 +302,7 @@ TEST_F(ShorthandTest, ReportOfAKnownPresentation) {
   },
   "fonts": {
     "faces": [],
+    "shared": 0,
     "substitutions": [],
     "missingGlyphs": []
   },

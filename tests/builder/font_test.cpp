@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "builder/font.h"
 #include "builder/fontface.h"
 #include "builder/movie.h"
+#include "builder/sprite.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "swf/fonts.h"
+#include "swf/stream.h"
+#include "swf/swfstream.h"
 
 namespace {
 
@@ -518,4 +523,201 @@ TEST(FontText, MovieWritesFontBeforeText) {
   EXPECT_GE(movie->Version, 8);
   EXPECT_GT(movie->BodyStream.Size(), 200);
   EXPECT_LT(movie->IndexOfObject(font), movie->IndexOfObject(text));
+}
+
+// ---- fonts shared by the texts of a compact movie -----------------------------------------------
+
+namespace {
+
+// What a movie read back holds: its fonts, and each text as the characters
+// its glyph indices select in the font it names (advances checked on the way).
+struct TReadBack {
+  std::map<uint16_t, const TSWFDefineFont2*> fonts;
+  std::vector<std::u32string> texts;  // in writing order
+  std::vector<uint16_t> textFonts;    // the font id of each text
+  std::unique_ptr<TSWFStreamReader> reader;
+};
+
+TReadBack ReadMovie(TFlashMovie& movie) {
+  movie.MakeStream();
+  TMemoryStream out;
+  movie.SaveToStream(out);
+  out.Seek(0);
+  TReadBack r;
+  r.reader = std::make_unique<TSWFStreamReader>(out);
+  EXPECT_TRUE(r.reader->IsValid);
+  r.reader->ParseTags(true, false);
+  for (const auto& info : r.reader->TagList) {
+    if (auto* font = dynamic_cast<const TSWFDefineFont2*>(info->SWFObject.get())) {
+      EXPECT_EQ(font->Codes.size(), font->GlyphShapes.size());
+      r.fonts[font->FontId] = font;
+    } else if (auto* text = dynamic_cast<const TSWFDefineText*>(info->SWFObject.get())) {
+      std::u32string chars;
+      uint16_t fontId = 0;
+      for (const auto& record : text->TextRecords) {
+        if (record->HasFont) fontId = record->FontId;
+        // The font is defined before the text that uses it.
+        auto it = r.fonts.find(fontId);
+        if (it == r.fonts.end()) {
+          ADD_FAILURE() << "text " << text->CharacterId << " uses font " << fontId << " not defined before it";
+          continue;
+        }
+        const TSWFDefineFont2& font = *it->second;
+        for (const TSWFGlyphEntry& e : record->GlyphEntries) {
+          if (e.GlyphIndex >= font.Codes.size()) {
+            ADD_FAILURE() << "glyph index " << e.GlyphIndex << " beyond " << font.Codes.size();
+            continue;
+          }
+          const uint16_t code = font.Codes[e.GlyphIndex];
+          chars += font.WideCodes ? char32_t{code} : char32_t{Cp1252ToUnicode(static_cast<uint8_t>(code))};
+          if (font.HasLayout) {
+            EXPECT_EQ(e.GlyphAdvance, std::lround(font.Advances[e.GlyphIndex] / 1024.0 * record->TextHeight));
+          }
+        }
+      }
+      r.texts.push_back(chars);
+      r.textFonts.push_back(fontId);
+    }
+  }
+  return r;
+}
+
+TFlashText* AddCaptionText(TFlashMovie& movie, TFlashFont* font, const char* utf8, uint16_t depth) {
+  TFlashText* text = movie.AddText(utf8, 0xFF000000, font, {0, -7}, TFlashText::alCenter);
+  movie.PlaceObject(text, depth);
+  return text;
+}
+
+}  // namespace
+
+TEST(FontSharing, CaptionsOfOneStyleShareOneFontWithTheUnionOfTheirGlyphs) {
+  TConversionReport::getInstance().clear();
+  auto movie = NewMovie();
+  const char* captions[] = {"Weiter", "Zur\u00FCck", "Men\xC3\xBC \xE2\x86\x92", "Weiter"};
+  TFlashFont* first = nullptr;
+  for (uint16_t i = 0; i < 4; ++i) {
+    TFlashFont* font = Caption(*movie, 12);
+    if (!first) first = font;
+    EXPECT_EQ(font, first) << captions[i];
+    AddCaptionText(*movie, font, captions[i], static_cast<uint16_t>(i + 1));
+  }
+  movie->ShowFrame();
+  EXPECT_EQ(TConversionReport::getInstance().fontsShared(), 3u);
+
+  TReadBack r = ReadMovie(*movie);
+  ASSERT_EQ(r.fonts.size(), 1u);
+  const TSWFDefineFont2& font = *r.fonts.begin()->second;
+  // Each character once, ascending: the union of the four captions.
+  const std::u32string all = U" MWZceiknrtu\u00FC\u2192";
+  EXPECT_EQ(std::u32string(font.Codes.begin(), font.Codes.end()), all);
+  ASSERT_EQ(r.texts.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.texts[i], DecodeUTF8(captions[i])) << captions[i];
+    EXPECT_EQ(r.textFonts[i], font.FontId);
+  }
+}
+
+TEST(FontSharing, OnlyFontsOfTheSameStyleAreShared) {
+  auto movie = NewMovie();
+  auto add = [&](const char* name, int32_t height, bool bold, bool italic, uint8_t charset, bool device) {
+    TSystemFont sys(name, height);
+    sys.Bold = bold;
+    sys.Italic = italic;
+    sys.Charset = charset;
+    return movie->AddFont(sys, device);
+  };
+  TFlashFont* base = add("Arial", -16, false, false, 1, false);
+  EXPECT_EQ(add("Arial", 16, false, false, 1, false), base);  // a height is a size whatever its sign
+  struct Case {
+    const char* what;
+    const char* name;
+    int32_t height;
+    bool bold, italic;
+    uint8_t charset;
+    bool device;
+  };
+  const Case others[] = {
+      {"size", "Arial", -21, false, false, 1, false},   {"bold", "Arial", -16, true, false, 1, false},
+      {"italic", "Arial", -16, false, true, 1, false},  {"charset", "Arial", -16, false, false, 0, false},
+      {"device", "Arial", -16, false, false, 1, true},  {"name", "Verdana", -16, false, false, 1, false},
+  };
+  for (const Case& c : others) {
+    TFlashFont* font = add(c.name, c.height, c.bold, c.italic, c.charset, c.device);
+    EXPECT_NE(font, base) << c.what;
+    // The next of the same kind finds it.
+    EXPECT_EQ(add(c.name, c.height, c.bold, c.italic, c.charset, c.device), font) << c.what;
+  }
+  EXPECT_EQ(movie->FontList.Count(), 1u + std::size(others));
+}
+
+TEST(FontSharing, ClassicMovieKeepsOneFontPerCaption) {
+  TConversionReport::getInstance().clear();
+  auto movie = NewMovie();
+  movie->Compact = false;
+  TFlashFont* a = Caption(*movie, 12);
+  AddCaptionText(*movie, a, "Weiter", 1);
+  TFlashFont* b = Caption(*movie, 12);
+  AddCaptionText(*movie, b, "Zur\xC3\xBC" "ck", 2);
+  movie->ShowFrame();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(TConversionReport::getInstance().fontsShared(), 0u);
+
+  TReadBack r = ReadMovie(*movie);
+  ASSERT_EQ(r.fonts.size(), 2u);
+  // Each font has only its own caption's glyphs.
+  EXPECT_EQ(r.fonts.at(a->CharacterId)->Codes.size(), 5u);  // W e i t r
+  EXPECT_EQ(r.fonts.at(b->CharacterId)->Codes.size(), 6u);  // Z u r ü c k
+  ASSERT_EQ(r.texts.size(), 2u);
+  EXPECT_EQ(r.texts[0], U"Weiter");
+  EXPECT_EQ(r.texts[1], U"Zur\u00FCck");
+  EXPECT_EQ(r.textFonts, (std::vector<uint16_t>{a->CharacterId, b->CharacterId}));
+}
+
+TEST(FontSharing, EightBitFontTurnsWideForAllItsTextsWhenOneNeedsIt) {
+  auto movie = NewMovie();
+  TSystemFont sys("Arial", -16);
+  sys.Charset = 0;  // ANSI: 8-bit codes while every text fits Windows-1252
+  TFlashFont* font = movie->AddFont(sys);
+  // The euro sign is 0x80 in the 8-bit table, U+20AC in a wide one.
+  AddCaptionText(*movie, font, "\xC3\xA4" "b\xE2\x82\xAC", 1);  // äb€
+  ASSERT_FALSE(font->WritesWideCodes());
+  EXPECT_EQ(movie->AddFont(sys), font);
+  AddCaptionText(*movie, font, "\xCE\xA9 \xE2\x82\xAC", 2);  // Ω €
+  AddCaptionText(*movie, movie->AddFont(sys), "b\xC3\xA4", 3);   // bä, after the switch
+  movie->ShowFrame();
+  EXPECT_TRUE(font->WritesWideCodes());
+
+  TReadBack r = ReadMovie(*movie);
+  ASSERT_EQ(r.fonts.size(), 1u);
+  const TSWFDefineFont2& tag = *r.fonts.begin()->second;
+  EXPECT_TRUE(tag.WideCodes);
+  EXPECT_EQ(std::u32string(tag.Codes.begin(), tag.Codes.end()), U" b\u00E4\u03A9\u20AC");
+  ASSERT_EQ(r.texts.size(), 3u);
+  EXPECT_EQ(r.texts[0], U"\u00E4b\u20AC");
+  EXPECT_EQ(r.texts[1], U"\u03A9 \u20AC");
+  EXPECT_EQ(r.texts[2], U"b\u00E4");
+  EXPECT_GE(movie->Version, 6);
+}
+
+TEST(FontSharing, FontStaysAheadOfATextPlacedInAnEarlierSprite) {
+  for (bool compact : {true, false}) {
+    auto movie = NewMovie();
+    movie->Compact = compact;
+    // The sprite is made before the captions it shows.
+    TFlashSprite* face = movie->AddSprite();
+    TFlashFont* font = Caption(*movie, 12);
+    TFlashText* first = movie->AddText("Weiter", 0xFF000000, font, {0, -7}, TFlashText::alCenter);
+    face->PlaceObject(first, 1);
+    TFlashText* second = movie->AddText("Zur\xC3\xBC" "ck", 0xFF000000, Caption(*movie, 12), {0, -7}, 2);
+    face->PlaceObject(second, 2);
+    face->ShowFrame();
+    movie->PlaceObject(face, 1);
+    movie->ShowFrame();
+    EXPECT_LT(movie->IndexOfObject(font), movie->IndexOfObject(first)) << compact;
+    EXPECT_LT(movie->IndexOfObject(second->Font), movie->IndexOfObject(second)) << compact;
+    EXPECT_LT(movie->IndexOfObject(second), movie->IndexOfObject(face)) << compact;
+    TReadBack r = ReadMovie(*movie);  // fails on a text ahead of its font
+    EXPECT_EQ(r.fonts.size(), compact ? 1u : 2u);
+    EXPECT_EQ(r.texts, (std::vector<std::u32string>{U"Weiter", U"Zur\u00FCck"}));
+  }
 }

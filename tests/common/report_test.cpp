@@ -55,6 +55,8 @@ TEST_F(ReportTest, PicturesFontsAndNotes) {
   report.fontUsed("Liberation Sans");
   report.fontSubstituted("Tahoma", "DejaVu Sans");
   report.fontSubstituted("Tahoma", "DejaVu Sans");
+  report.fontShared();
+  report.fontShared();
   report.glyphMissing("DejaVu Sans", 0x2603);
   report.glyphMissing("DejaVu Sans", 0x41);
   report.glyphMissing("DejaVu Sans", 0x2603);
@@ -65,6 +67,7 @@ TEST_F(ReportTest, PicturesFontsAndNotes) {
             "    \"missing\": [\"b.png\", \"a.png\"]");
   EXPECT_EQ(between(json, "\"fonts\": ", "\n  },"),
             "{\n    \"faces\": [\"DejaVu Sans\", \"Liberation Sans\"],\n"
+            "    \"shared\": 2,\n"
             "    \"substitutions\": [\n"
             "      {\"requested\": \"Tahoma\", \"used\": \"DejaVu Sans\", \"count\": 2}\n    ],\n"
             "    \"missingGlyphs\": [\n"
@@ -74,7 +77,7 @@ TEST_F(ReportTest, PicturesFontsAndNotes) {
   const std::string summary = report.summaryText();
   EXPECT_NE(summary.find("  pictures: 4 (JPEG 1, lossless 1, shared 2), 2 missing\n"), std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("  fonts: DejaVu Sans, Liberation Sans\n    Tahoma replaced by DejaVu Sans\n"
+  EXPECT_NE(summary.find("  fonts: DejaVu Sans, Liberation Sans (shared 2)\n    Tahoma replaced by DejaVu Sans\n"
                          "    DejaVu Sans has no glyph for 2 characters: U+0041 U+2603\n"),
             std::string::npos)
       << summary;
@@ -83,6 +86,7 @@ TEST_F(ReportTest, PicturesFontsAndNotes) {
   report.clear();
   EXPECT_EQ(report.picturesStored(TConversionReport::pkShared), 0u);
   EXPECT_TRUE(report.fontFaces().empty());
+  EXPECT_EQ(report.fontsShared(), 0u);
   // Nothing happened: no empty sections in the summary.
   EXPECT_EQ(report.summaryText(), ": no movie written, 0.00 s\n  0 slides, 0 frames\n");
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "behaviours/behaviour.h"
@@ -160,6 +162,35 @@ TEST_F(ButtonTest, CaptionCentredSevenPixelsAboveTheCentreInTheFace) {
   auto* tag = dynamic_cast<TSWFDefineButton2*>(e->getButton()->ButtonTag.get());
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(tag->ButtonRecords.at(2)->CharacterId, e->getFace()->GetCharacterId());
+}
+
+TEST_F(ButtonTest, CaptionsOfOneSizeShareTheirFontUnlessTheMovieIsClassic) {
+  for (bool compact : {true, false}) {
+    TFlashMovie movie{0, 0, 800, 600, 12, true};
+    movie.Compact = compact;
+    std::vector<std::unique_ptr<TSwfButtonElement>> buttons;
+    const std::pair<const char*, const char*> captions[] = {{"Weiter", "12"}, {"Zurück", "12"}, {"Menü", "16"}};
+    for (const auto& [text, size] : captions) {
+      auto e = std::make_unique<TSwfButtonElement>();
+      e->setProperty("slide", "S1");
+      e->setProperty("name", text);
+      e->setProperty("text", text);
+      e->setProperty("fontSize", size);
+      e->makeandpplace(movie, nullptr);
+      ASSERT_NE(e->getCaption(), nullptr);
+      buttons.push_back(std::move(e));
+    }
+    TFlashFont* first = buttons[0]->getCaption()->Font;
+    EXPECT_EQ(buttons[1]->getCaption()->Font == first, compact);
+    EXPECT_NE(buttons[2]->getCaption()->Font, first);  // another size
+    EXPECT_EQ(movie.FontList.Count(), compact ? 2u : 3u);
+    // A shared font holds what both its captions need, and stands before them.
+    for (char32_t c : std::u32string(U"Weiter")) EXPECT_NE(first->CharInfoByCodePoint(c), nullptr);
+    for (char32_t c : std::u32string(U"Zuück")) EXPECT_EQ(first->CharInfoByCodePoint(c) != nullptr, compact);
+    for (const auto& e : buttons) {
+      EXPECT_LT(movie.IndexOfObject(e->getCaption()->Font), movie.IndexOfObject(e->getCaption()));
+    }
+  }
 }
 
 TEST_F(ButtonTest, ColoursOutlineAndRotationFromTheProperties) {

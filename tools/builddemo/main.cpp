@@ -31,8 +31,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/font.h"
@@ -386,8 +388,11 @@ class TReference {
   std::map<std::string, FT_Face> faces_;
 };
 
-// Captions from depth 10 on, each with a font of its own as the elements
-// make them; regions (stage pixels) go into the JSON list for the probes.
+// Captions from depth 10 on, made as the elements make them: captions of
+// the same size and character set share one font (the movie compacts), so
+// the shared fonts must serve each caption's glyphs. Regions (stage pixels)
+// go into the JSON list for the probes; the number of fonts the movie must
+// hold into OUT.expect.json.
 void BuildText(TFlashMovie& movie, const std::string& outPath) {
   movie.BackgroundColor().SetValue(0xFFFFFF);
   TReference ref(640, 480);
@@ -405,18 +410,28 @@ void BuildText(TFlashMovie& movie, const std::string& outPath) {
     const char* utf8;
     int px;
     int x, y;
+    uint8_t charset;  // 1 default (wide codes), 0 ANSI
   };
   const TCaption captions[] = {
-      {"umlauts in a sentence", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", 40, 20, 20},
-      {"lowercase umlauts", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC", 40, 20, 90},
+      {"umlauts in a sentence", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", 40, 20, 20, 1},
+      {"lowercase umlauts", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC", 40, 20, 90, 1},
       // Ł Ś Ż Ω Δ Ж: none of them has a Windows-1252 code.
-      {"outside Windows-1252", "\xC5\x81\xC5\x9A\xC5\xBB \xCE\xA9\xCE\x94\xD0\x96", 40, 20, 160},
+      {"outside Windows-1252", "\xC5\x81\xC5\x9A\xC5\xBB \xCE\xA9\xCE\x94\xD0\x96", 40, 20, 160, 1},
       // ☃ ✓: drawn from a fallback face.
-      {"from a fallback face", "\xE2\x98\x83 \xE2\x9C\x93", 40, 20, 230},
-      {"12 point caption", "Hallo Welt, wie geht's?", 16, 20, 300},
+      {"from a fallback face", "\xE2\x98\x83 \xE2\x9C\x93", 40, 20, 230, 1},
+      {"12 point caption", "Hallo Welt, wie geht's?", 16, 20, 300, 1},
+      // An 8-bit font (ANSI) shared with a caption that needs wide codes:
+      // the font turns wide and the first caption's glyphs must follow.
+      {"8-bit caption, shared font", "M\xC3\xBCnze \xE2\x82\xAC 5", 24, 360, 290, 0},
+      {"wide caption, same font", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC", 24, 360, 330, 0},
   };
+  // Fonts of this demo: one per size and character set (the sprite's
+  // caption below has the 12 point size).
+  std::set<std::pair<int, uint8_t>> fontKinds;
   for (const TCaption& c : captions) {
+    fontKinds.emplace(c.px, c.charset);
     TSystemFont sys("Arial", -c.px);
+    sys.Charset = c.charset;
     TFlashFont* font = movie.AddFont(sys, false);
     font->SetHasLayout(true);
     TFlashText* text = movie.AddText(c.utf8, 0xFF000000, font, TPoint{c.x, c.y}, TFlashText::alLeft);
@@ -434,6 +449,7 @@ void BuildText(TFlashMovie& movie, const std::string& outPath) {
   TFlashSprite* face = movie.AddSprite();
   TSystemFont sys("Arial");
   sys.SetPointSize(12);
+  fontKinds.emplace(-sys.Height, uint8_t{1});
   TFlashFont* font = movie.AddFont(sys, false);
   font->SetHasLayout(true);
   TFlashText* text = movie.AddText("Weiter \xE2\x86\x92", 0xFF000000, font, TPoint{0, -7}, TFlashText::alCenter);
@@ -446,6 +462,7 @@ void BuildText(TFlashMovie& movie, const std::string& outPath) {
   regions += "]\n";
   movie.ShowFrame();
   ref.Save(outPath + ".ref.pgm");
+  std::ofstream(outPath + ".expect.json") << "{\"fonts\": " << fontKinds.size() << "}\n";
   std::ofstream(outPath + ".regions.json") << regions;
 }
 

@@ -9,9 +9,11 @@
 // one pixel, which absorbs anti-aliasing and sub-pixel placement. Every
 // region needs ink on both sides and most of each side's ink matched: a
 // missing glyph, a glyph drawn in the wrong place, upside down or at the
-// wrong size fails.
-import { readFileSync } from "node:fs";
+// wrong size fails. The movie must also hold exactly the number of fonts in
+// TEXT.swf.expect.json: captions of one style share one font.
+import { existsSync, readFileSync } from "node:fs";
 import { openMovie, shutdown } from "../../tests/play/lib/player.mjs";
+import { readTags, TagType } from "../../tests/play/lib/swfcheck.mjs";
 
 const file = process.argv[2];
 if (!file) {
@@ -34,6 +36,15 @@ const regions = JSON.parse(readFileSync(`${file}.regions.json`, "utf8"));
 const ref = readPgm(`${file}.ref.pgm`);
 const failures = [];
 const lines = [];
+
+if (existsSync(`${file}.expect.json`)) {
+  const expected = JSON.parse(readFileSync(`${file}.expect.json`, "utf8")).fonts;
+  const tags = readTags(readFileSync(file));
+  const fonts = tags.filter((t) => t.type === TagType.DefineFont).length;
+  const texts = tags.filter((t) => t.type === TagType.DefineText).length;
+  lines.push(`${texts} captions, ${fonts} fonts`);
+  if (fonts !== expected) failures.push(`the movie holds ${fonts} fonts, expected ${expected}`);
+}
 
 try {
   const movie = await openMovie(file);

@@ -6,7 +6,8 @@
 // and the length in the file header is the real length. On top of that the
 // action records of DoAction/DoInitAction are walked: each record must fit,
 // the list must end with an End action, and branch and function-body sizes
-// must land on record boundaries.
+// must land on record boundaries. Static texts must name fonts defined
+// before them and glyphs those fonts have.
 import { parseSwf } from "swf-parser";
 import { TagType } from "swf-types/tags/_type";
 import { parseSwfHeader } from "./swfheader.mjs";
@@ -100,6 +101,38 @@ function walkTags(tags, path, problems) {
   });
 }
 
+// The top-level tags of a movie as swf-parser reads them (for checks of
+// their own outside this directory, where its packages do not resolve).
+export { TagType };
+export function readTags(bytes) {
+  return parseSwf(new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.length)).tags;
+}
+
+// Every static text names a font defined before it, and glyphs that font has.
+function checkTextFonts(tags, problems) {
+  const glyphCount = new Map();
+  tags.forEach((tag, i) => {
+    if (tag.type === TagType.DefineFont || tag.type === TagType.DefineGlyphFont) {
+      glyphCount.set(tag.id, tag.glyphs ? tag.glyphs.length : 0);
+      return;
+    }
+    if (tag.type !== TagType.DefineText) return;
+    let fontId;
+    for (const record of tag.records) {
+      if (record.fontId !== undefined) fontId = record.fontId;
+      if (!glyphCount.has(fontId)) {
+        problems.push(`tag #${i}: text ${tag.id} uses font ${fontId}, which is not defined before it`);
+        return;
+      }
+      const bad = record.entries.find((e) => e.index >= glyphCount.get(fontId));
+      if (bad) {
+        problems.push(`tag #${i}: text ${tag.id} uses glyph ${bad.index} of font ${fontId}, which has ${glyphCount.get(fontId)}`);
+        return;
+      }
+    }
+  });
+}
+
 // Returns the problems found in one SWF file (empty when it is sound).
 export function checkSwf(bytes, where = "SWF") {
   const problems = [];
@@ -119,5 +152,6 @@ export function checkSwf(bytes, where = "SWF") {
     return problems;
   }
   walkTags(movie.tags, "", problems);
+  checkTextFonts(movie.tags, problems);
   return problems;
 }
