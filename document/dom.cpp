@@ -31,28 +31,29 @@ struct TEntity {
   const TNode* children = nullptr;  // internal entities
 };
 
+// An element's attributes are an array closed by one without a name.
 struct TAttr {
   const char* name;
-  // The value when it is plain text; otherwise the text and entity references
-  // that make it up.
+  // The value when it is plain text; otherwise none, and the tree keeps the
+  // text and entity references that make it up.
   const char* value;
-  const TNode* list;
 };
 
 // One node, in the tree's blocks. Types are libxml2's node types.
 struct TNode {
   TNode* next = nullptr;
   TNode* children = nullptr;
-  const char* name = nullptr;     // elements, processing instructions, references, document type
-  const char* content = nullptr;  // text, character data, comments, processing instructions
+  const char* name = nullptr;  // elements, processing instructions, references, document type
   union {
-    const TAttr* attrs = nullptr;  // elements
-    const TEntity* entity;         // entity references (none when not declared)
+    const char* content = nullptr;  // text, character data, comments, processing instructions
+    const TAttr* attrs;             // elements; none without attributes
+    const TEntity* entity;          // entity references; none when not declared
   };
-  uint32_t attrCount = 0;
   uint32_t line = 0;
   uint8_t type = 0;
 };
+// A large presentation has hundreds of thousands of them.
+static_assert(sizeof(void*) != 8 || sizeof(TNode) == 40);
 
 // Owns every node, attribute and string of one document in a few large
 // blocks; element and attribute names are kept once.
@@ -89,6 +90,8 @@ class TTree {
   }
 
   TNode document;
+  // The values of attributes that are more than plain text.
+  std::unordered_map<const TAttr*, const TNode*> attributeLists;
   std::string uri;
   bool documentType = false;
 
@@ -272,11 +275,10 @@ class TBuilder {
     uint32_t count = 0;
     for (xmlAttr* a = element->properties; a; a = a->next) ++count;
     if (count > 0) {
-      auto* attrs = tree_.make<TAttr>(count);
+      auto* attrs = tree_.make<TAttr>(count + 1);
       TAttr* attr = attrs;
       for (xmlAttr* a = element->properties; a; a = a->next, ++attr) {
         attr->name = tree_.intern(qualifiedName(a->ns, a->name));
-        attr->list = nullptr;
         const xmlNode* value = a->children;
         if (!value) {
           attr->value = "";
@@ -284,11 +286,10 @@ class TBuilder {
           attr->value = value->content ? tree_.copy(value->content) : "";
         } else {
           attr->value = nullptr;
-          attr->list = copyList(a->children);
+          tree_.attributeLists.emplace(attr, copyList(a->children));
         }
       }
       node->attrs = attrs;
-      node->attrCount = count;
     }
     node->children = copyList(element->children);
     return node;
@@ -546,16 +547,16 @@ TDomNode TDomNode::firstChildElement() const {
   return TDomNode();
 }
 
-bool TDomNode::hasAttributes() const { return isElement() && node_->attrCount > 0; }
+bool TDomNode::hasAttributes() const { return isElement() && node_->attrs; }
 
 std::optional<std::string> TDomNode::attribute(const std::string& name) const {
   if (!isElement()) return std::nullopt;
-  for (uint32_t i = 0; i < node_->attrCount; ++i) {
-    const TAttr& a = node_->attrs[i];
-    if (name != a.name) continue;
-    if (a.value) return std::string(a.value);
+  if (!node_->attrs) return std::nullopt;
+  for (const TAttr* a = node_->attrs; a->name; ++a) {
+    if (name != a->name) continue;
+    if (a->value) return std::string(a->value);
     std::string value;
-    appendText(a.list, value, 0);
+    appendText(tree_->attributeLists.at(a), value, 0);
     return value;
   }
   return std::nullopt;
