@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libxml/SAX2.h>
+#include <libxml/dict.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -97,15 +98,17 @@ class TTree {
 
  private:
   void* allocate(size_t size, size_t align) {
-    size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+    // Alignments are powers of two.
+    size_t pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
     if (size + pad > left_) {
       // Blocks this large are mapped on their own and go back to the system
       // when the document is freed.
       const size_t blockSize = std::max(kBlockSize, size + align);
-      blocks_.push_back(std::make_unique<char[]>(blockSize));
+      // Not cleared: every node and string is written as it is made.
+      blocks_.push_back(std::unique_ptr<char[]>(new char[blockSize]));
       next_ = blocks_.back().get();
       left_ = blockSize;
-      pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+      pad = (0 - reinterpret_cast<uintptr_t>(next_)) & (align - 1);
     }
     char* p = next_ + pad;
     next_ = p + size;
@@ -181,6 +184,17 @@ std::string qualifiedName(const xmlNs* ns, const xmlChar* name) {
 class TBuilder {
  public:
   TBuilder(TTree& tree, xmlParserCtxtPtr ctxt) : tree_(tree), ctxt_(ctxt) {}
+
+  // Names without a prefix come from the parser's dictionary, one pointer per
+  // name, so they are looked up by their pointer.
+  const char* name(const xmlNs* ns, const xmlChar* name) {
+    if ((!ns || !ns->prefix) && name && ctxt_->dict && xmlDictOwns(ctxt_->dict, name) == 1) {
+      const char*& kept = byPointer_[name];
+      if (!kept) kept = tree_.intern(reinterpret_cast<const char*>(name));
+      return kept;
+    }
+    return tree_.intern(qualifiedName(ns, name));
+  }
 
   xmlParserCtxtPtr context() const { return ctxt_; }
 
@@ -267,7 +281,7 @@ class TBuilder {
   TNode* copyElement(xmlNode* element) {
     auto* node = tree_.make<TNode>();
     node->type = XML_ELEMENT_NODE;
-    node->name = tree_.intern(qualifiedName(element->ns, element->name));
+    node->name = name(element->ns, element->name);
     // Lines past 65535 are kept aside while the element starts.
     node->line = element->line < USHRT_MAX
                      ? element->line
@@ -278,7 +292,7 @@ class TBuilder {
       auto* attrs = tree_.make<TAttr>(count + 1);
       TAttr* attr = attrs;
       for (xmlAttr* a = element->properties; a; a = a->next, ++attr) {
-        attr->name = tree_.intern(qualifiedName(a->ns, a->name));
+        attr->name = name(a->ns, a->name);
         const xmlNode* value = a->children;
         if (!value) {
           attr->value = "";
@@ -299,6 +313,7 @@ class TBuilder {
   xmlParserCtxtPtr ctxt_;
   std::vector<TNode*> references_;  // named by our copy: libxml2's may be freed
   std::unordered_map<const xmlEntity*, TEntity*> entities_;
+  std::unordered_map<const xmlChar*, const char*> byPointer_;
 };
 
 // The parse running on this thread. Entity contents are parsed with contexts
