@@ -1,6 +1,4 @@
 // vaz2swf: converts a presentation file into a Flash movie in one run.
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
@@ -9,9 +7,9 @@
 #include "common/pendingfile.h"
 
 int main(int argc, char** argv) {
-  // A run makes and frees a great many small objects: without fast bins,
-  // freeing a large block does not walk them all again each time.
-  mallopt(M_MXFAST, 0);
+  // The allocator keeps its defaults: with the document in a few large blocks
+  // instead of a million small nodes, turning fast bins off no longer lowers
+  // the peak and costs time in every free.
   std::vector<std::string> args(argv + 1, argv + argc);
   // An interrupted run leaves no half-written movie behind.
   installInterruptHandlers("vaz2swf");
