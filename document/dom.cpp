@@ -175,6 +175,22 @@ std::string qualifiedName(const xmlNs* ns, const xmlChar* name) {
   return qualified;
 }
 
+// The file as libxml2 reads it, a piece at a time. A piece never ends inside
+// a run of blanks when more follows: libxml2 tells layout blanks from text by
+// the character after the run, and at the end of what it holds it would see
+// none and keep the blanks as text.
+struct TFileInput {
+  int fd = -1;
+  bool failed = false;
+  bool atEnd = false;
+  std::vector<char> buffer;
+  size_t begin = 0;
+  size_t end = 0;
+  ~TFileInput() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Copies libxml2's nodes into the tree. Elements of the document are copied
 // as soon as they end and their libxml2 children freed: libxml2 never holds
 // more than the open elements and their direct children. The element itself
@@ -183,7 +199,50 @@ std::string qualifiedName(const xmlNs* ns, const xmlChar* name) {
 // layout) are the same as over a full tree.
 class TBuilder {
  public:
-  TBuilder(TTree& tree, xmlParserCtxtPtr ctxt) : tree_(tree), ctxt_(ctxt) {}
+  TBuilder(TTree& tree, xmlParserCtxtPtr ctxt, const TFileInput* input)
+      : tree_(tree), ctxt_(ctxt), input_(input) {}
+
+  // A run of blanks longer than a piece of the file reaches the end of what
+  // libxml2 holds, which then takes it for text. Such a part is held back
+  // until the rest of the run is decided on: the rest is text (the part
+  // joins it) or layout (the part goes with it). The file is cut so that a
+  // rest always follows.
+  bool holdBlanks(const xmlChar* text, int length) {
+    if (!input_ || (input_->atEnd && input_->begin == input_->end)) return false;
+    // Only text read straight up to the end of the buffer (character
+    // references come from elsewhere and are always text).
+    if (!ctxt_->input || ctxt_->input->cur != ctxt_->input->end ||
+        text + length != ctxt_->input->cur) {
+      return false;
+    }
+    // Kept as text anyway where blanks are kept or text came before.
+    if (!ctxt_->space || (*ctxt_->space != -1 && *ctxt_->space != 0)) return false;
+    for (int i = 0; i < length; ++i) {
+      const xmlChar c = text[i];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    }
+    // libxml2 marks the element as having text after this call; until the
+    // rest is decided on, it is marked as if xml:space were "default", which
+    // it leaves alone.
+    if (*ctxt_->space == -1) {
+      *ctxt_->space = 0;
+      spaceDepth_ = ctxt_->spaceNr;
+    }
+    heldBlanks_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    return true;
+  }
+  void releaseBlanksAsText() {
+    restoreSpace();
+    if (heldBlanks_.empty()) return;
+    const std::string held = std::move(heldBlanks_);
+    heldBlanks_.clear();
+    xmlSAX2Characters(ctxt_, reinterpret_cast<const xmlChar*>(held.data()),
+                      static_cast<int>(held.size()));
+  }
+  void dropBlanks() {
+    restoreSpace();
+    heldBlanks_.clear();
+  }
 
   // Names without a prefix come from the parser's dictionary, one pointer per
   // name, so they are looked up by their pointer.
@@ -311,6 +370,16 @@ class TBuilder {
 
   TTree& tree_;
   xmlParserCtxtPtr ctxt_;
+  const TFileInput* input_;
+  std::string heldBlanks_;
+  int spaceDepth_ = 0;  // of the element whose blank mark was changed; 0 for none
+
+  void restoreSpace() {
+    if (spaceDepth_ > 0 && ctxt_->spaceNr == spaceDepth_ && ctxt_->spaceTab) {
+      ctxt_->spaceTab[spaceDepth_ - 1] = -1;
+    }
+    spaceDepth_ = 0;
+  }
   std::vector<TNode*> references_;  // named by our copy: libxml2's may be freed
   std::unordered_map<const xmlEntity*, TEntity*> entities_;
   std::unordered_map<const xmlChar*, const char*> byPointer_;
@@ -320,26 +389,67 @@ class TBuilder {
 // of their own; their elements belong to the entity and are left alone.
 thread_local TBuilder* activeBuilder = nullptr;
 
+// The builder of the document being parsed, when the event is the document's.
+TBuilder* builderOf(void* ctx) {
+  return activeBuilder && static_cast<xmlParserCtxtPtr>(ctx) == activeBuilder->context()
+             ? activeBuilder
+             : nullptr;
+}
+
+// Any event but text settles held blanks: their rest was layout.
+void settleBlanks(void* ctx) {
+  if (TBuilder* builder = builderOf(ctx)) builder->dropBlanks();
+}
+
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                   int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
                   const xmlChar** attributes) {
+  settleBlanks(ctx);
   xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
                         nbDefaulted, attributes);
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  if (activeBuilder && ctxt == activeBuilder->context() && ctxt->node && ctxt->input &&
-      ctxt->input->line >= USHRT_MAX) {
+  if (builderOf(ctx) && ctxt->node && ctxt->input && ctxt->input->line >= USHRT_MAX) {
     ctxt->node->psvi = reinterpret_cast<void*>(static_cast<uintptr_t>(ctxt->input->line));
   }
 }
 
 void endElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  settleBlanks(ctx);
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   xmlNode* element = ctxt->node;
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-  if (activeBuilder && ctxt == activeBuilder->context() && element &&
-      element->type == XML_ELEMENT_NODE && !ctxt->disableSAX) {
-    activeBuilder->elementEnded(element);
+  TBuilder* builder = builderOf(ctx);
+  if (builder && element && element->type == XML_ELEMENT_NODE && !ctxt->disableSAX) {
+    builder->elementEnded(element);
   }
+}
+
+void characters(void* ctx, const xmlChar* text, int length) {
+  if (TBuilder* builder = builderOf(ctx)) {
+    if (builder->holdBlanks(text, length)) return;
+    builder->releaseBlanksAsText();
+  }
+  xmlSAX2Characters(ctx, text, length);
+}
+
+void comment(void* ctx, const xmlChar* value) {
+  settleBlanks(ctx);
+  xmlSAX2Comment(ctx, value);
+}
+
+void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  settleBlanks(ctx);
+  xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void reference(void* ctx, const xmlChar* name) {
+  settleBlanks(ctx);
+  xmlSAX2Reference(ctx, name);
+}
+
+void cdataBlock(void* ctx, const xmlChar* value, int length) {
+  settleBlanks(ctx);
+  xmlSAX2CDataBlock(ctx, value, length);
 }
 
 struct TErrorCollector {
@@ -393,15 +503,20 @@ struct TDocDeleter {
 // Parses with `read` (given the context and the options, returns libxml2's
 // document or none) into a new tree.
 template <typename Read>
-std::unique_ptr<TTree> parseWith(const std::string& uri, Read read) {
+std::unique_ptr<TTree> parseWith(const std::string& uri, const TFileInput* input, Read read) {
   xmlInitParser();
   auto tree = std::make_unique<TTree>();
   std::unique_ptr<xmlParserCtxt, TContextDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt || !ctxt->sax) throw EDomError("Out of memory while parsing " + uri);
   ctxt->sax->startElementNs = startElement;
   ctxt->sax->endElementNs = endElement;
+  ctxt->sax->characters = characters;
+  ctxt->sax->comment = comment;
+  ctxt->sax->processingInstruction = processingInstruction;
+  ctxt->sax->reference = reference;
+  ctxt->sax->cdataBlock = cdataBlock;
   TErrorCollector collector;
-  TBuilder builder(*tree, ctxt.get());
+  TBuilder builder(*tree, ctxt.get(), input);
   std::unique_ptr<xmlDoc, TDocDeleter> doc;
   {
     TParseGuard guard(collector, builder);
@@ -422,22 +537,6 @@ std::unique_ptr<TTree> parseWith(const std::string& uri, Read read) {
   }
   return tree;
 }
-
-// The file as libxml2 reads it, a piece at a time. A piece never ends inside
-// a run of blanks when more follows: libxml2 tells layout blanks from text by
-// the character after the run, and at the end of what it holds it would see
-// none and keep the blanks as text.
-struct TFileInput {
-  int fd = -1;
-  bool failed = false;
-  bool atEnd = false;
-  std::vector<char> buffer;
-  size_t begin = 0;
-  size_t end = 0;
-  ~TFileInput() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool isBlankByte(char c) {
   // Also 0: a blank in UTF-16 is two bytes, one of them 0.
@@ -470,8 +569,9 @@ int readFile(void* context, char* out, int length) {
   if (in->begin + n < in->end) {
     size_t cut = n;
     while (cut > 0 && isBlankByte(in->buffer[in->begin + cut - 1])) --cut;
-    // A run of blanks longer than the piece is handed over as it is.
-    if (cut > 0) n = cut;
+    // A run of blanks longer than the piece: all of it but its last blank,
+    // so that a rest of the run follows.
+    n = cut > 0 ? cut : std::max<size_t>(n - 1, 1);
   }
   if (n > 0) std::memcpy(out, in->buffer.data() + in->begin, n);
   in->begin += n;
@@ -601,7 +701,7 @@ std::unique_ptr<TDomDocument> TDomDocument::parseFile(const std::string& fileNam
   // Streamed: the file is never held whole next to libxml2's own buffer.
   std::unique_ptr<TTree> tree;
   try {
-    tree = parseWith(fileName, [&](xmlParserCtxtPtr ctxt, int options) {
+    tree = parseWith(fileName, &input, [&](xmlParserCtxtPtr ctxt, int options) {
       return xmlCtxtReadIO(ctxt, readFile, nullptr, &input, fileName.c_str(), nullptr, options);
     });
   } catch (const EDomError&) {
@@ -615,7 +715,7 @@ std::unique_ptr<TDomDocument> TDomDocument::parseFile(const std::string& fileNam
 std::unique_ptr<TDomDocument> TDomDocument::parseText(const std::string& text,
                                                       const std::string& uri) {
   if (text.size() > static_cast<size_t>(INT32_MAX)) throw EDomError("File too large: " + uri);
-  auto tree = parseWith(uri, [&](xmlParserCtxtPtr ctxt, int options) {
+  auto tree = parseWith(uri, nullptr, [&](xmlParserCtxtPtr ctxt, int options) {
     return xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), uri.c_str(),
                              nullptr, options);
   });

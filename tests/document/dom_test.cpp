@@ -85,8 +85,9 @@ TEST_F(DomFile, SmallDocumentsGiveTheSameTreeFromTextAndFromFile) {
   EXPECT_EQ(doc->documentElement().attribute("a"), "[in]&");
 }
 
-// The file comes in pieces; blanks that straddle two pieces are still
-// recognised as layout, and a record's line is its line in the file.
+// The file comes in pieces; blanks that straddle two pieces, or are longer
+// than a piece, are still recognised as layout, and a record's line is its
+// line in the file.
 TEST_F(DomFile, LargeFileKeepsLayoutBlanksOutAndLinesRight) {
   std::string text = "<r>\n";
   const int records = 3000;
@@ -94,7 +95,10 @@ TEST_F(DomFile, LargeFileKeepsLayoutBlanksOutAndLinesRight) {
     text += std::string(static_cast<size_t>(i % 300), ' ') + "<s a=\"" + std::to_string(i) +
             "\">v" + std::to_string(i) + "</s>\n";
   }
-  text += "<c><!--" + std::string(70000, '\n') + "--></c>\n<last/>\n</r>\n";
+  // Runs of blanks longer than any piece the file is read in: layout too.
+  const std::string longBlanks(9000, ' ');
+  text += longBlanks + "<c><!--" + std::string(70000, '\n') + "--></c>\n<last/>" + longBlanks +
+          "</r>\n";
   auto doc = TDomDocument::parseFile(write(text));
   const TDomNodeList children = doc->documentElement().childNodes();
   ASSERT_EQ(children.size(), static_cast<size_t>(records + 2));
