@@ -257,6 +257,33 @@ class TBuilder {
 
   xmlParserCtxtPtr context() const { return ctxt_; }
 
+  // Attributes the parser hands over as plain text (no prefix, no entity
+  // reference, no document type that could declare them) are copied as they
+  // come, without libxml2's attribute nodes.
+  bool plainAttributes(const xmlChar** attributes, int count) const {
+    if (!ctxt_->myDoc || ctxt_->myDoc->intSubset || ctxt_->myDoc->extSubset) return false;
+    for (int i = 0; i < count; ++i) {
+      const xmlChar** a = attributes + 5 * i;
+      // A value the parser had to rewrite ends in 0 instead of the quote.
+      if (a[1] != nullptr || *a[4] == 0) return false;
+    }
+    return true;
+  }
+  void elementStarted(xmlNode* element, const xmlChar** attributes, int count) {
+    TNode* node = newElement(element);
+    if (count > 0) {
+      auto* attrs = tree_.make<TAttr>(static_cast<size_t>(count) + 1);
+      for (int i = 0; i < count; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        attrs[i].name = name(nullptr, a[0]);
+        attrs[i].value = tree_.copy(std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                     static_cast<size_t>(a[4] - a[3])));
+      }
+      node->attrs = attrs;
+    }
+    element->_private = node;
+  }
+
   // Called when an element of the document (not of an entity's content) ends.
   void elementEnded(xmlNode* element) {
     TNode* node = copyElement(element);
@@ -337,7 +364,16 @@ class TBuilder {
     return node;
   }
 
+  // An element of the document is made when it starts; one from an entity's
+  // content when it is copied.
   TNode* copyElement(xmlNode* element) {
+    TNode* node = element->_private ? static_cast<TNode*>(element->_private) : newElement(element);
+    if (element->properties) node->attrs = copyAttributes(element->properties);
+    node->children = copyList(element->children);
+    return node;
+  }
+
+  TNode* newElement(xmlNode* element) {
     auto* node = tree_.make<TNode>();
     node->type = XML_ELEMENT_NODE;
     node->name = name(element->ns, element->name);
@@ -345,27 +381,27 @@ class TBuilder {
     node->line = element->line < USHRT_MAX
                      ? element->line
                      : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(element->psvi));
-    uint32_t count = 0;
-    for (xmlAttr* a = element->properties; a; a = a->next) ++count;
-    if (count > 0) {
-      auto* attrs = tree_.make<TAttr>(count + 1);
-      TAttr* attr = attrs;
-      for (xmlAttr* a = element->properties; a; a = a->next, ++attr) {
-        attr->name = name(a->ns, a->name);
-        const xmlNode* value = a->children;
-        if (!value) {
-          attr->value = "";
-        } else if (value->type == XML_TEXT_NODE && !value->next) {
-          attr->value = value->content ? tree_.copy(value->content) : "";
-        } else {
-          attr->value = nullptr;
-          tree_.attributeLists.emplace(attr, copyList(a->children));
-        }
-      }
-      node->attrs = attrs;
-    }
-    node->children = copyList(element->children);
     return node;
+  }
+
+  const TAttr* copyAttributes(xmlAttr* first) {
+    uint32_t count = 0;
+    for (xmlAttr* a = first; a; a = a->next) ++count;
+    auto* attrs = tree_.make<TAttr>(count + 1);
+    TAttr* attr = attrs;
+    for (xmlAttr* a = first; a; a = a->next, ++attr) {
+      attr->name = name(a->ns, a->name);
+      const xmlNode* value = a->children;
+      if (!value) {
+        attr->value = "";
+      } else if (value->type == XML_TEXT_NODE && !value->next) {
+        attr->value = value->content ? tree_.copy(value->content) : "";
+      } else {
+        attr->value = nullptr;
+        tree_.attributeLists.emplace(attr, copyList(a->children));
+      }
+    }
+    return attrs;
   }
 
   TTree& tree_;
@@ -405,12 +441,20 @@ void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
                   int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
                   const xmlChar** attributes) {
   settleBlanks(ctx);
-  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
-                        nbDefaulted, attributes);
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-  if (builderOf(ctx) && ctxt->node && ctxt->input && ctxt->input->line >= USHRT_MAX) {
-    ctxt->node->psvi = reinterpret_cast<void*>(static_cast<uintptr_t>(ctxt->input->line));
+  TBuilder* builder = builderOf(ctx);
+  const bool direct = builder && nbAttributes > 0 && nbDefaulted == 0 &&
+                      builder->plainAttributes(attributes, nbAttributes);
+  xmlNode* parent = ctxt->node;
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces,
+                        direct ? 0 : nbAttributes, direct ? 0 : nbDefaulted,
+                        direct ? nullptr : attributes);
+  xmlNode* element = ctxt->node;
+  if (!builder || !element || element == parent) return;
+  if (ctxt->input && ctxt->input->line >= USHRT_MAX) {
+    element->psvi = reinterpret_cast<void*>(static_cast<uintptr_t>(ctxt->input->line));
   }
+  builder->elementStarted(element, attributes, direct ? nbAttributes : 0);
 }
 
 void endElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {

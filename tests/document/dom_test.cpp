@@ -69,6 +69,9 @@ TEST_F(DomFile, SmallDocumentsGiveTheSameTreeFromTextAndFromFile) {
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">\xe0</r>",
        "#document[r a=\xc3\xa9['\xc3\xa0']]"},
       {"<r xmlns:n=\"urn:n\"><n:x n:a=\"1\" b=\"2\"/></r>", "#document[r[n:x b=2]]"},
+      // Values the parser rewrites: references and line ends.
+      {"<r a=\"x&#38;y&lt;\" b=\"1\n\t2\"><s a=\"\" b=\"plain\"/></r>",
+       "#document[r a=x&y< b=1  2[s a= b=plain]]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
