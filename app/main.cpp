@@ -1,6 +1,4 @@
 // vaz2swf: converts a presentation file into a Flash movie in one run.
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
@@ -10,9 +8,10 @@
 #include "common/release.h"
 
 int main(int argc, char** argv) {
-  // A run makes and frees a great many small objects: without fast bins,
-  // freeing a large block does not walk them all again each time.
-  mallopt(M_MXFAST, 0);
+  // The allocator keeps its defaults: with the document in a few large blocks
+  // instead of a million small nodes, turning fast bins off no longer lowers
+  // the peak and costs time in every free.
+
   // The program ends after its run: the timeline is not freed piece by piece.
   setReleaseAtExit(true);
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -5,9 +5,11 @@
 // Parsing never touches the network and never loads or substitutes external
 // entities; internal entity references stay references and are expanded only
 // when text is read, within a size budget.
+//
+// The tree is our own compact copy: a large presentation's records sit in a
+// few large blocks instead of a million small allocations, and the file is
+// read as a stream, never held whole in memory.
 #pragma once
-
-#include <libxml/tree.h>
 
 #include <memory>
 #include <optional>
@@ -27,22 +29,30 @@ class EDomError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+namespace dom {
+struct TNode;
+class TTree;
+}  // namespace dom
+
 class TDomNode;
 using TDomNodeList = std::vector<TDomNode>;
 
 class TDomNode {
  public:
   TDomNode() = default;
-  explicit TDomNode(xmlNode* node) : node_(node) {}
+  TDomNode(const dom::TTree* tree, const dom::TNode* node) : tree_(tree), node_(node) {}
 
   explicit operator bool() const { return node_ != nullptr; }
-  xmlNode* raw() const { return node_; }
 
-  bool isElement() const { return node_ && node_->type == XML_ELEMENT_NODE; }
+  bool isElement() const;
   // DOM names: the tag for elements, "#text", "#comment", "#document", ...
   std::string nodeName() const;
   // "ntElement_Node", "ntText_Node", "ntDocument_Node", ...
   std::string nodeTypeName() const;
+  // The line of the file an element starts on; 0 for other nodes.
+  long line() const;
+  // The name of the file the node was read from.
+  std::string documentUri() const;
 
   // The children a DOM walk visits: those of elements and of the document.
   // Entity references are not entered (their content is shared and would be
@@ -59,7 +69,8 @@ class TDomNode {
   std::string text() const;
 
  private:
-  xmlNode* node_ = nullptr;
+  const dom::TTree* tree_ = nullptr;
+  const dom::TNode* node_ = nullptr;
 };
 
 class TDomDocument {
@@ -77,10 +88,10 @@ class TDomDocument {
   // Merges adjacent text nodes and drops empty ones.
   void normalize();
   std::string uri() const;
-  TDomNode node() const { return TDomNode(reinterpret_cast<xmlNode*>(doc_)); }
-  TDomNode documentElement() const { return TDomNode(xmlDocGetRootElement(doc_)); }
+  TDomNode node() const;
+  TDomNode documentElement() const;
 
  private:
-  explicit TDomDocument(xmlDoc* doc) : doc_(doc) {}
-  xmlDoc* doc_;
+  explicit TDomDocument(std::unique_ptr<dom::TTree> tree);
+  std::unique_ptr<dom::TTree> tree_;
 };

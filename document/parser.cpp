@@ -67,10 +67,8 @@ bool TVazXMLParser::withinLimits(const TDomNode& node, const std::string& name, 
   auto refuse = [&](bool& reported, const std::string& problem) {
     if (reported) return false;
     reported = true;
-    const xmlNode* raw = node.raw();
-    const std::string file = raw->doc && raw->doc->URL ? reinterpret_cast<const char*>(raw->doc->URL) : "";
-    const std::string message = file + ", line " + std::to_string(xmlGetLineNo(raw)) + ", record <" + name +
-                                ">: " + problem;
+    const std::string message = node.documentUri() + ", line " + std::to_string(node.line()) + ", record <" +
+                                name + ">: " + problem;
     TWarnErrorLog::getInstance().addWarnError(1, "TVazXMLParser.HandleNodeList", message);
     std::cerr << "vaz2swf: " << message << std::endl;
     return false;

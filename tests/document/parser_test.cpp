@@ -315,7 +315,7 @@ TEST(DomNode, AttributesAndTextContent) {
   EXPECT_FALSE(children[1].hasAttributes());
   EXPECT_EQ(children[1].text(), "");
   EXPECT_EQ(children[2].firstChildElement().nodeName(), "g");
-  EXPECT_EQ(children[1].firstChildElement().raw(), nullptr);
+  EXPECT_FALSE(children[1].firstChildElement());
   EXPECT_EQ(doc->node().nodeName(), "#document");
   EXPECT_EQ(doc->node().nodeTypeName(), "ntDocument_Node");
   EXPECT_FALSE(doc->hasDocumentType());
