@@ -14,12 +14,14 @@ constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxImagePixels = uint64_t{8192} * 8192;
 
 // Presentation document: how deeply records may nest in each other, and how
-// many slides, elements and behaviours one document may hold. Every element
-// takes a few of the movie's 65535 depths and character ids.
+// many slides, elements and behaviours one document may hold. A slide takes
+// at least one of the movie's 65535 frames when it is shown, an element at
+// least one of its 65535 depths: no movie could hold more. Beyond a limit the
+// run fails without a movie.
 constexpr size_t kMaxRecordDepth = 128;
-constexpr size_t kMaxSlides = 10000;
-constexpr size_t kMaxElements = 10000;
-constexpr size_t kMaxBehaviours = 10000;
+constexpr size_t kMaxSlides = 65535;
+constexpr size_t kMaxElements = 65535;
+constexpr size_t kMaxBehaviours = 65535;
 
 // Action lists: the commands of one flash script (each makes an action or
 // a few), and the strings of one constant pool (its index is 16-bit; the

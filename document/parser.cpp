@@ -64,23 +64,24 @@ int TVazXMLParser::parseXMLfromFile(const std::string& fileName) {
 void TVazXMLParser::HandleNodeList(const TDomNodeList& list) { walk(list, 0); }
 
 bool TVazXMLParser::withinLimits(const TDomNode& node, const std::string& name, size_t depth) {
+  // Beyond a limit the movie would lack records: the record is skipped with
+  // its contents, the first one of each kind is logged, and no movie is
+  // written, so that an incomplete movie never passes for a complete one.
   auto refuse = [&](bool& reported, const std::string& problem) {
     if (reported) return false;
     reported = true;
     const std::string message = node.documentUri() + ", line " + std::to_string(node.line()) + ", record <" +
-                                name + ">: " + problem;
+                                name + ">: " + problem + "; no movie is written";
     TWarnErrorLog::getInstance().addWarnError(1, "TVazXMLParser.HandleNodeList", message);
-    std::cerr << "vaz2swf: " << message << std::endl;
+    if (translator_) translator_->refuseMovie(message);
     return false;
   };
   if (depth >= kMaxRecordDepth) {
-    return refuse(depthReported_, "records nested deeper than " + std::to_string(kMaxRecordDepth) +
-                                      " levels; every such record is skipped with its contents");
+    return refuse(depthReported_, "records nested deeper than " + std::to_string(kMaxRecordDepth) + " levels");
   }
   auto count = [&](size_t& counter, bool& reported, size_t limit, const char* what) {
     if (++counter <= limit) return true;
-    return refuse(reported, "more than " + std::to_string(limit) + " " + what +
-                                " in one document; this one and every later one are skipped");
+    return refuse(reported, "more than " + std::to_string(limit) + " " + what + " in one document");
   };
   if (name == "Slide") return count(slides_, slidesReported_, kMaxSlides, "slides");
   if (name == "dedaElement") return count(elements_, elementsReported_, kMaxElements, "elements");

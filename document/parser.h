@@ -26,7 +26,8 @@ class TVazXMLParser {
   // Pre-order: each element's executor runs before its children are walked.
   // A record nested deeper than kMaxRecordDepth, or a slide, element or
   // behaviour beyond the document's limit, is skipped with its children; the
-  // first one of each kind is reported with the file, line and record.
+  // first one of each kind is logged with the file, line and record, and the
+  // translator refuses the movie, so the run fails.
   void HandleNodeList(const TDomNodeList& list);
 
   // Destroys the translator, which completes, writes and packages the movie.

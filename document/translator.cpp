@@ -346,8 +346,13 @@ void TVazToSWFHelper::processPair(const TDomNode& node) {
   if (TBehaviour* behaviour = currentBehaviour()) behaviour->setProperty(*name, node.text());
 }
 
+void TVazToSWFHelper::refuseMovie(const std::string& reason) {
+  if (refusal_.empty()) refusal_ = reason;
+}
+
 void TVazToSWFHelper::completeMovie() {
   // The timeline owns the elements; nothing may point at them afterwards.
   TExecutejtapElement::currentElement = nullptr;
+  if (!refusal_.empty() && TSwfMovie::hasInstance()) TSwfMovie::getInstance().failForCapacity(refusal_);
   if (TSwfMovie::hasInstance()) TSwfMovie::destroyInstance();
 }

@@ -60,4 +60,12 @@ class TVazToSWFHelper {
   // the settings' SwfFile and packaged. Called once, when the parser is
   // destroyed at the end of a run; writing errors propagate to the run.
   virtual void completeMovie();
+
+  // The document asks for more than one movie may hold (a limit on records):
+  // the movie, incomplete, is not written, and the run fails with the first
+  // reason given.
+  void refuseMovie(const std::string& reason);
+
+ private:
+  std::string refusal_;
 };

@@ -1,6 +1,7 @@
 // Documents beyond the record limits: the record over the limit is skipped
 // with everything inside it, the first one is reported with the file, its
-// line and the record, and the rest of the document is read as usual.
+// line and the record, the rest of the document is read as usual, and no
+// movie is written: it would lack records.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "elements/arrange.h"
 #include "elements/element.h"
 #include "movie/swfmovie.h"
+#include "swf/errors.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -99,14 +101,14 @@ class DocumentLimits : public ::testing::Test {
   std::unique_ptr<TVazXMLParser> parser_;
 };
 
-TEST_F(DocumentLimits, RecordsBeyondALimitAreSkippedAndReportedOnce) {
+TEST_F(DocumentLimits, RecordsBeyondALimitAreReportedOnceAndNoMovieIsWritten) {
   struct Case {
     const char* name;
     std::string body;     // after kHead, inside the first slide
     std::string line;     // the one limit line expected
     Strings frame0;       // elements of frame 1
   };
-  const std::string over = " in one document; this one and every later one are skipped";
+  const std::string over = " in one document; no movie is written";
   const std::vector<Case> cases = {
       {"elements", shape("a") + repeat("<dedaElement/>\n", kMaxElements - 1) + shape("late") + shape("later"),
        "memory.vaz, line " + std::to_string(9 + kMaxElements) + ", record <dedaElement>: more than " +
@@ -124,7 +126,7 @@ TEST_F(DocumentLimits, RecordsBeyondALimitAreSkippedAndReportedOnce) {
       {"nesting", shape("a") + repeat("<g>", kMaxRecordDepth) + shape("deep") + repeat("</g>", kMaxRecordDepth) +
                       "\n" + shape("b"),
        "memory.vaz, line 10, record <g>: records nested deeper than " + std::to_string(kMaxRecordDepth) +
-           " levels; every such record is skipped with its contents",
+           " levels; no movie is written",
        {"Sa", "Sb"}},
   };
   for (const Case& c : cases) {
@@ -135,6 +137,13 @@ TEST_F(DocumentLimits, RecordsBeyondALimitAreSkippedAndReportedOnce) {
     EXPECT_EQ(names(0), c.frame0);
     // The slide's label shows the walk went on normally before the limit.
     EXPECT_EQ(TSwfMovie::getInstance().frameLabels().at(0), "S");
+    try {
+      parser_->complete();
+      ADD_FAILURE() << "an incomplete movie was completed";
+    } catch (const ESWFCapacityError& e) {
+      EXPECT_EQ(std::string(e.what()), c.line);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.swf"));
   }
 }
 
