@@ -431,17 +431,32 @@ std::vector<uint8_t> TBMPReader::MakeLosslessPixels(bool withAlpha) const {
     }
     case kBitmapFormatRGB24:
     case kBitmapFormatARGB32: {
-      out.reserve(static_cast<size_t>(Width_) * Height_ * 4);
+      // Written in place: large pictures have tens of millions of pixels.
+      const size_t start = out.size();
+      out.resize(start + static_cast<size_t>(Width_) * Height_ * 4);
+      uint8_t* d = out.data() + start;
+      // The usual 32-bit layout (B, G, R, A bytes) needs no bit-field work.
+      const bool plainBGRA =
+          BitCount_ == 32 && MaskA_ == 0xFF000000u && MaskR_ == 0x00FF0000u && MaskG_ == 0x0000FF00u && MaskB_ == 0xFFu;
       for (uint32_t y = 0; y < Height_; ++y) {
-        for (uint32_t x = 0; x < Width_; ++x) {
-          uint32_t c = PixelARGB(x, y);
-          uint8_t a = format == kBitmapFormatRGB24 ? 0 : static_cast<uint8_t>(c >> 24);
+        const uint8_t* row = ScanLine(y);
+        for (uint32_t x = 0; x < Width_; ++x, d += 4) {
+          uint32_t c;
+          if (plainBGRA) {
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            c = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+          } else {
+            c = PixelARGB(x, y);
+          }
+          const uint8_t a = format == kBitmapFormatRGB24 ? 0 : static_cast<uint8_t>(c >> 24);
           if (format == kBitmapFormatARGB32 && a == 0) {
-            out.insert(out.end(), 4, 0);
+            d[0] = d[1] = d[2] = d[3] = 0;
             continue;
           }
-          out.insert(out.end(), {a, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                 static_cast<uint8_t>(c)});
+          d[0] = a;
+          d[1] = static_cast<uint8_t>(c >> 16);
+          d[2] = static_cast<uint8_t>(c >> 8);
+          d[3] = static_cast<uint8_t>(c);
         }
       }
       break;
