@@ -302,7 +302,7 @@ int TMainForm::runConversion() {
     log.addWarnError(1, "TMainForm.BtnConvertClick", "Unknown Error during Parsing!!");
   }
 
-  MemoDetails = log.getLogText();
+  MemoDetailsLines = log.entries().size();
 
   // Completing the parser's translator writes and packages the movie.
   try {
@@ -494,6 +494,16 @@ int TMainForm::convertInChild(const std::string& file) {
   if (WIFSIGNALED(status)) std::cerr << " (signal " << WTERMSIG(status) << ")";
   std::cerr << std::endl;
   return ExitNoMovie;
+}
+
+std::string TMainForm::memoDetails() const {
+  const auto& entries = TWarnErrorLog::getInstance().entries();
+  std::string text;
+  for (size_t i = 0; i < std::min(MemoDetailsLines, entries.size()); ++i) {
+    text += entries[i].message;
+    text += "\r\n";
+  }
+  return text;
 }
 
 void TMainForm::writeLogFile() {

@@ -98,8 +98,11 @@ class TMainForm : public THost {
   // -r: where the conversion report is written as JSON ("" none).
   std::string reportFile;
 
-  // The run log as it stood before the movie was completed.
-  std::string MemoDetails;
+  // The run log as it stood before the movie was completed: its first
+  // MemoDetailsLines lines, put together only when asked for (a large
+  // presentation's log is megabytes, and the movie is made meanwhile).
+  std::string memoDetails() const;
+  size_t MemoDetailsLines = 0;
   int exitStatus = ExitMovieWritten;
 
   int progressStep = 1;

@@ -119,7 +119,7 @@ class RunTest : public ::testing::Test {
     ::testing::internal::CaptureStderr();
     const int status = form.FormCreate(args);
     stderr_ = ::testing::internal::GetCapturedStderr();
-    memo_ = form.MemoDetails;
+    memo_ = form.memoDetails();
     return status;
   }
 
