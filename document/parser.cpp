@@ -5,7 +5,27 @@
 #include "common/host.h"
 #include "common/limits.h"
 #include "common/log.h"
+#include "common/report.h"
+#include "behaviours/behaviour.h"
 #include "document/executors.h"
+#include "elements/element.h"
+#include "movie/swfmovie.h"
+
+void resetConversionRun() {
+  if (TSwfMovie::hasInstance()) {
+    try {
+      TSwfMovie::destroyInstance();
+    } catch (...) {
+    }
+  }
+  TExecuteCommands::destroyInstance();
+  TExecuteCommands::resetRunState();
+  TBehaviourStore::getInstance().clear();
+  TBehaviour::resetCounter();
+  TSwfElement::resetDepthCounter();
+  TWarnErrorLog::getInstance().clear();
+  TConversionReport::getInstance().clear();
+}
 
 TVazXMLParser::TVazXMLParser() : TVazXMLParser(std::make_unique<TVazToSWFHelper>()) {}
 

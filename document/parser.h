@@ -10,6 +10,12 @@
 #include "document/dom.h"
 #include "document/translator.h"
 
+// Forgets what an earlier conversion in this process left behind: the
+// timeline (completed, its errors ignored), record context, behaviours and
+// their counter, the depth counter, run log and report. For callers that
+// convert several documents in one process (tests, fuzzing).
+void resetConversionRun();
+
 class TVazXMLParser {
  public:
   TVazXMLParser();

@@ -96,22 +96,6 @@ void WriteSnapshotPicture(const fs::path& dir) {
       .write(reinterpret_cast<const char*>(kPicture), sizeof kPicture);
 }
 
-// Forgets the previous input's run: timeline, record context, counters, log.
-void ResetRun() {
-  if (TSwfMovie::hasInstance()) {
-    try {
-      TSwfMovie::destroyInstance();
-    } catch (...) {
-    }
-  }
-  TExecuteCommands::destroyInstance();
-  TExecuteCommands::resetRunState();
-  TBehaviourStore::getInstance().clear();
-  TBehaviour::resetCounter();
-  TSwfElement::resetDepthCounter();
-  TWarnErrorLog::getInstance().clear();
-  TConversionReport::getInstance().clear();
-}
 
 }  // namespace
 
@@ -156,7 +140,7 @@ int FuzzJpeg(const uint8_t* data, size_t size) {
 
 int FuzzConvert(const uint8_t* data, size_t size) {
   const fs::path& dir = WorkDirectory();
-  ResetRun();
+  resetConversionRun();
   TNonParsedInfo& info = TNonParsedInfo::getInstance();
   info.clear();
   info.setValue("VazDirPath", dir.string() + "/");
@@ -186,7 +170,7 @@ int FuzzConvert(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
     }
   }
-  ResetRun();
+  resetConversionRun();
   std::error_code ignored;
   fs::remove(dir / "out.swf", ignored);
   return 0;

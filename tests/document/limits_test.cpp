@@ -21,6 +21,7 @@
 #include "elements/element.h"
 #include "movie/swfmovie.h"
 #include "swf/errors.h"
+#include "tests/support/runstate.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -48,32 +49,14 @@ class DocumentLimits : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vaz_limits_" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    reset();
-    TNonParsedInfo& info = TNonParsedInfo::getInstance();
-    info.clear();
-    info.setValue("VazDirPath", dir_.string() + "/");
-    info.setValue("SwfFile", (dir_ / "out.swf").string());
-    info.setValue("Format", "SWF");
-    info.setValue("bgTransparent", "0");
-    info.setValue("boardWidth", "640");
-    info.setValue("boardHeight", "480");
+    resetConversionRun();
+    setRunSettings(dir_, 640, 480);
   }
   void TearDown() override {
     reset();
     fs::remove_all(dir_);
   }
-  static void reset() {
-    if (TSwfMovie::hasInstance()) {
-      try {
-        TSwfMovie::destroyInstance();
-      } catch (...) {
-      }
-    }
-    TExecuteCommands::destroyInstance();
-    TExecuteCommands::resetRunState();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-  }
+  static void reset() { resetConversionRun(); }
   // A fresh parser (fresh counts) walks the document; it is kept, since
   // destroying it completes the movie, so the timeline stays for inspection.
   void walk(const std::string& text) {

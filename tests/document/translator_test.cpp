@@ -22,6 +22,7 @@
 #include "elements/element.h"
 #include "movie/swfmovie.h"
 #include "swf/errors.h"
+#include "tests/support/runstate.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -54,32 +55,14 @@ class TranslatorTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    reset();
-    TNonParsedInfo& info = TNonParsedInfo::getInstance();
-    info.clear();
-    info.setValue("VazDirPath", dir_.string() + "/");
-    info.setValue("SwfFile", (dir_ / "out.swf").string());
-    info.setValue("Format", "SWF");
-    info.setValue("bgTransparent", "0");
-    info.setValue("boardWidth", "1024");
-    info.setValue("boardHeight", "768");
+    resetConversionRun();
+    setRunSettings(dir_, 1024, 768);
   }
   void TearDown() override {
     reset();
     fs::remove_all(dir_);
   }
-  static void reset() {
-    if (TSwfMovie::hasInstance()) {
-      try {
-        TSwfMovie::destroyInstance();
-      } catch (...) {
-      }
-    }
-    TExecuteCommands::destroyInstance();
-    TExecuteCommands::resetRunState();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-  }
+  static void reset() { resetConversionRun(); }
 
   // Walks the records the way the parser does; the timeline stays for inspection.
   void walk(const std::string& body) {
