@@ -16,6 +16,8 @@
 #include "builder/jpeg.h"
 #include "builder/movie.h"
 #include "builder/script.h"
+#include "builder/video.h"
+#include "builder/sound.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "common/settings.h"
@@ -30,6 +32,7 @@
 #include "swf/bits.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
+#include "swf/swfstream.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +212,63 @@ int FuzzCompiler(const uint8_t* data, size_t size) {
     (void)compiler.MakeMovie();
   } catch (const EAsError&) {
   } catch (const ESWFError&) {
+  }
+  return 0;
+}
+
+int FuzzReader(const uint8_t* data, size_t size) {
+  TMemoryStream out;
+  try {
+    TMemoryStream in(data, size);
+    TSWFStreamReader reader(in);
+    if (!reader.IsValid) return 0;
+    reader.ParseTags(true, true);
+    reader.RenumberIDs(100);
+    reader.SetCompressed(size % 2 == 1);
+    reader.MakeStream();
+    reader.SaveToStream(out);
+  } catch (const ESWFError&) {
+    // Malformed input is reported by exception; that is the expected outcome.
+    return 0;
+  }
+  // What we wrote ourselves must read back.
+  TSWFStreamReader back(out);
+  if (!back.IsValid) __builtin_trap();
+  back.ParseTags(true, true);
+  back.MakeStream();
+  return 0;
+}
+
+int FuzzMedia(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t kind = data[0] % 3;
+  std::vector<uint8_t> file(data + 1, data + size);
+  try {
+    TFlashMovie movie(0, 0, 2000, 2000, 12, false);
+    if (kind == 2) {
+      TFlashVideo video(&movie);
+      video.LoadFromMemory(file);
+      TFlashPlaceVideo place(&movie, &video, 1);
+      place.Loop = true;
+      TMemoryStream out;
+      TBitsEngine be(out);
+      video.WriteToStream(be);
+      for (uint32_t f = 0; f < 4; ++f) place.WriteFrame(be, f);
+      return 0;
+    }
+    TFlashSound& sound = movie.SoundStream();
+    sound.LoadFromMemory(file, kind == 0 ? "wav" : "mp3");
+    sound.Loop = (size & 2) != 0;
+    movie.HasSoundStream = true;
+    TFlashSound event(&movie);
+    event.Assign(sound);
+    TMemoryStream out;
+    TBitsEngine be(out);
+    event.WriteToStream(be);
+    movie.ShowFrame(6);
+    movie.MakeStream();
+  } catch (const ESWFError&) {
+    return 0;
   }
   return 0;
 }

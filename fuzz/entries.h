@@ -22,6 +22,12 @@ int FuzzFlashScript(const uint8_t* data, size_t size);
 // ActionScript source through the compiler: lexer, parser, code generation
 // and the movie it makes.
 int FuzzCompiler(const uint8_t* data, size_t size);
+// An SWF file read, parsed down to every tag and script, renumbered and
+// written; what we wrote must read and write again.
+int FuzzReader(const uint8_t* data, size_t size);
+// The builder's sound and video readers: the first byte picks WAV, MP3 or
+// FLV, the rest is the file, built into a movie when it loads.
+int FuzzMedia(const uint8_t* data, size_t size);
 
 struct TFuzzEntry {
   const char* name;  // the target, and its folder under fuzz/seeds and fuzz/regressions
@@ -31,5 +37,6 @@ inline constexpr TFuzzEntry kFuzzEntries[] = {
     {"bmp_fuzz", FuzzBmp},       {"png_fuzz", FuzzPng},
     {"gif_fuzz", FuzzGif},       {"jpeg_fuzz", FuzzJpeg},
     {"convert_fuzz", FuzzConvert}, {"flashscript_fuzz", FuzzFlashScript},
-    {"compiler_fuzz", FuzzCompiler},
+    {"compiler_fuzz", FuzzCompiler}, {"reader_fuzz", FuzzReader},
+    {"media_fuzz", FuzzMedia},
 };

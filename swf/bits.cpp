@@ -68,6 +68,25 @@ uint8_t GetSignedBitsCount(int32_t value, uint8_t extra) {
   return static_cast<uint8_t>(GetBitsCount(AbsValue(value)) + extra);
 }
 
+uint8_t SignedGroupBits(std::initializer_list<int32_t> values, uint8_t maxBits, const char* what) {
+  uint32_t maxAbs = 0;
+  for (int32_t v : values) maxAbs = std::max(maxAbs, AbsValue(v));
+  uint8_t usual = GetSignedBitsCount(static_cast<int32_t>(std::min<uint32_t>(maxAbs, 0x7FFFFFFF)), 1);
+  if (usual <= maxBits) return usual;
+  uint8_t exact = 0;
+  for (int32_t v : values) {
+    if (v == 0) continue;
+    // ~v of a negative value is its magnitude less one, below 2^31
+    uint32_t magnitude = v > 0 ? static_cast<uint32_t>(v) : ~static_cast<uint32_t>(v);
+    exact = std::max<uint8_t>(exact, GetBitsCount(magnitude) + 1);
+  }
+  if (exact > maxBits) {
+    ThrowFormatError(std::string(what) + " out of range: " + std::to_string(maxAbs) + " needs more than " +
+                     std::to_string(maxBits) + " bits");
+  }
+  return exact;
+}
+
 uint32_t MaxAbsValue(int32_t a, int32_t b) { return std::max(AbsValue(a), AbsValue(b)); }
 
 uint32_t MaxAbsValue(int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -266,11 +285,13 @@ void TBitsEngine::WriteRGBA(uint32_t packed) {
   Stream.Write(b, 4);
 }
 
+uint8_t RectRecordBits(const TSWFRectRec& r) {
+  return SignedGroupBits({r.Xmin, r.Xmax, r.Ymin, r.Ymax}, 31, "Rectangle coordinate");
+}
+
 //  RECT:  nbits:5 | Xmin:nbits | Xmax:nbits | Ymin:nbits | Ymax:nbits | pad
 void TBitsEngine::WriteRectRecord(const TSWFRectRec& r) {
-  uint8_t nbits = GetSignedBitsCount(static_cast<int32_t>(std::min<uint32_t>(MaxAbsValue(r.Xmin, r.Xmax, r.Ymin, r.Ymax),
-                                                                             0x7FFFFFFF)),
-                                     1);
+  uint8_t nbits = RectRecordBits(r);
   WriteBits(nbits, 5);
   WriteBits(static_cast<uint32_t>(r.Xmin), nbits);
   WriteBits(static_cast<uint32_t>(r.Xmax), nbits);
@@ -281,30 +302,25 @@ void TBitsEngine::WriteRectRecord(const TSWFRectRec& r) {
 
 void TBitsEngine::WriteRect(const TRect& r) { WriteRectRecord(NormalizeRect(r, false)); }
 
-namespace {
-uint8_t GroupBits(uint32_t maxAbs) {
-  return GetSignedBitsCount(static_cast<int32_t>(std::min<uint32_t>(maxAbs, 0x7FFFFFFF)), 1);
-}
-}  // namespace
 
 //  MATRIX: HasScale:1 [n:5 ScaleX:n ScaleY:n] HasRotate:1 [n:5 RotateSkew0:n RotateSkew1:n]
 //          n:5 TranslateX:n TranslateY:n | pad
 void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
   WriteBit(m.HasScale != 0);
   if (m.HasScale) {
-    uint8_t n = GroupBits(MaxAbsValue(m.ScaleX, m.ScaleY));
+    uint8_t n = SignedGroupBits({m.ScaleX, m.ScaleY}, 31, "Matrix scale");
     WriteBits(n, 5);
     WriteBits(static_cast<uint32_t>(m.ScaleX), n);
     WriteBits(static_cast<uint32_t>(m.ScaleY), n);
   }
   WriteBit(m.HasSkew != 0);
   if (m.HasSkew) {
-    uint8_t n = GroupBits(MaxAbsValue(m.SkewX, m.SkewY));
+    uint8_t n = SignedGroupBits({m.SkewX, m.SkewY}, 31, "Matrix skew");
     WriteBits(n, 5);
     WriteBits(static_cast<uint32_t>(m.SkewY), n);
     WriteBits(static_cast<uint32_t>(m.SkewX), n);
   }
-  uint8_t n = GroupBits(MaxAbsValue(m.TranslateX, m.TranslateY));
+  uint8_t n = SignedGroupBits({m.TranslateX, m.TranslateY}, 31, "Matrix translation");
   WriteBits(n, 5);
   if (n > 0) {
     WriteBits(static_cast<uint32_t>(m.TranslateX), n);
@@ -316,13 +332,10 @@ void TBitsEngine::WriteMatrix(const TSWFMatrixRec& m) {
 //  CXFORM: HasAdd:1 HasMult:1 [n:4] [MultR MultG MultB (MultA):n] [AddR AddG AddB (AddA):n] | pad
 void TBitsEngine::WriteColorTransform(const TSWFColorTransformRec& c) {
   uint8_t nAdd = 0, nMult = 0;
-  if (c.hasAdd) {
-    uint32_t m = MaxAbsValue(c.addR, c.addG, c.addB, c.hasAlpha ? c.addA : 0);
-    nAdd = GroupBits(m);
-  }
+  // the width field has 4 bits
+  if (c.hasAdd) nAdd = SignedGroupBits({c.addR, c.addG, c.addB, c.hasAlpha ? c.addA : int16_t{0}}, 15, "Colour offset");
   if (c.hasMult) {
-    uint32_t m = MaxAbsValue(c.multR, c.multG, c.multB, c.hasAlpha ? c.multA : 0);
-    nMult = GroupBits(m);
+    nMult = SignedGroupBits({c.multR, c.multG, c.multB, c.hasAlpha ? c.multA : int16_t{0}}, 15, "Colour factor");
   }
   uint8_t n = std::max(nAdd, nMult);
   WriteBit(c.hasAdd != 0);

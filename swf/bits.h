@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "swf/stream.h"
@@ -47,6 +48,14 @@ uint8_t GetBitsCount(uint32_t value);
 uint8_t GetSignedBitsCount(int32_t value, uint8_t extra);
 uint32_t MaxAbsValue(int32_t a, int32_t b);
 uint32_t MaxAbsValue(int32_t a, int32_t b, int32_t c, int32_t d);
+// Width of a group of signed fields whose width is stored in a field of its
+// own that holds at most maxBits. Usually one bit above the largest magnitude;
+// a negative power of two at the very edge (as read from a file) takes its
+// exact two's complement width instead, so a value we read can be written
+// back. Values that fit in no allowed width throw a format error naming what.
+uint8_t SignedGroupBits(std::initializer_list<int32_t> values, uint8_t maxBits, const char* what);
+// Width of each coordinate of a RECT record.
+uint8_t RectRecordBits(const TSWFRectRec& r);
 bool CheckBit(uint32_t value, unsigned n);
 float WordToSingle(uint16_t w);
 uint16_t SingleToWord(float x);

@@ -15,16 +15,9 @@ const T& SourceAs(const Base& source) {
 }
 
 // Edge fields store their width as n - 2 in 4 bits: at most 17 signed bits.
-uint8_t EdgeBits(uint32_t maxAbs) {
-  if (maxAbs > 65535) ThrowFormatError("Edge delta out of range: " + std::to_string(maxAbs));
-  return GetSignedBitsCount(static_cast<int32_t>(maxAbs), 1);
-}
-
+constexpr uint8_t kMaxEdgeBits = 17;
 // Move-to width is a 5-bit field: at most 31 signed bits.
-uint8_t MoveBits(uint32_t maxAbs) {
-  if (maxAbs > 0x3FFFFFFF) ThrowFormatError("Move delta out of range: " + std::to_string(maxAbs));
-  return GetSignedBitsCount(static_cast<int32_t>(maxAbs), 1);
-}
+constexpr uint8_t kMaxMoveBits = 31;
 
 // Index widths go into 4-bit fields, so a style array holds at most 2^15 - 1.
 constexpr size_t kMaxStyles = 32767;
@@ -490,7 +483,7 @@ void TSWFStraightEdgeRecord::Assign(const TSWFShapeRecord& source) {
 
 void TSWFStraightEdgeRecord::WriteToStream(TBitsEngine& be) {
   if (X == 0 && Y == 0) return;
-  uint8_t n = EdgeBits(MaxAbsValue(X, Y));
+  uint8_t n = SignedGroupBits({X, Y}, kMaxEdgeBits, "Edge delta");
   be.WriteBits(0b11, 2);
   be.WriteBits(n - 2u, 4);
   if (X != 0 && Y != 0) {
@@ -572,7 +565,7 @@ void TSWFStyleChangeRecord::WriteToStream(TBitsEngine& be) {
   be.WriteBit(StateFillStyle0);
   be.WriteBit(move);
   if (move) {
-    uint8_t n = MoveBits(MaxAbsValue(X, Y));
+    uint8_t n = SignedGroupBits({X, Y}, kMaxMoveBits, "Move delta");
     be.WriteBits(n, 5);
     be.WriteBits(static_cast<uint32_t>(X), n);
     be.WriteBits(static_cast<uint32_t>(Y), n);
@@ -606,7 +599,7 @@ void TSWFCurvedEdgeRecord::Assign(const TSWFShapeRecord& source) {
 
 void TSWFCurvedEdgeRecord::WriteToStream(TBitsEngine& be) {
   if (AnchorX == 0 && AnchorY == 0 && ControlX == 0 && ControlY == 0) return;
-  uint8_t n = EdgeBits(MaxAbsValue(AnchorX, AnchorY, ControlX, ControlY));
+  uint8_t n = SignedGroupBits({AnchorX, AnchorY, ControlX, ControlY}, kMaxEdgeBits, "Edge delta");
   be.WriteBits(0b10, 2);
   be.WriteBits(n - 2u, 4);
   be.WriteBits(static_cast<uint32_t>(ControlX), n);

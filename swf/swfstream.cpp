@@ -66,9 +66,7 @@ void Inflate(TStream& source, std::vector<uint8_t>& out, uint32_t wanted) {
 }
 
 uint8_t RectBits(const TRect& r) {
-  TSWFRectRec rec = NormalizeRect(r, false);
-  uint32_t m = std::min<uint32_t>(MaxAbsValue(rec.Xmin, rec.Xmax, rec.Ymin, rec.Ymax), 0x7FFFFFFF);
-  return GetSignedBitsCount(static_cast<int32_t>(m), 1);
+  return RectRecordBits(NormalizeRect(r, false));
 }
 
 // Applies fn to every tag object of an entry, sprite contents included.

@@ -164,6 +164,52 @@ TEST(Records, ColorTransformGolden) {
   EXPECT_EQ(Encode([&](TBitsEngine& be) { be.WriteColorTransform(noAlpha); }).size(), 2u);
 }
 
+// A value read from a file may be a negative power of two at the very edge of
+// its field (-2^30 in 31 bits, -2^14 in 15): writing it back must keep the
+// width inside the width field instead of overflowing it into a corrupt
+// record, and a value no width can hold is refused.
+TEST(Records, EdgeValuesKeepTheirWidthFieldOrAreRefused) {
+  const int32_t low31 = -(1 << 30);
+  TSWFRectRec rect{low31, 0, 0, 5};
+  Bytes bytes = Encode([&](TBitsEngine& be) { be.WriteRectRecord(rect); });
+  EXPECT_EQ(bytes.front() >> 3, 31);
+  TMemoryStream rs(bytes);
+  TBitsEngine rbe(rs);
+  TRect r = rbe.ReadRect();
+  EXPECT_EQ(r.Left, low31);
+  EXPECT_EQ(r.Bottom, 5);
+
+  TSWFMatrixRec m = MakeMatrix(true, false, low31, 1, 0, 0, low31, 7);
+  bytes = Encode([&](TBitsEngine& be) { be.WriteMatrix(m); });
+  TMemoryStream ms(bytes);
+  TBitsEngine mbe(ms);
+  TSWFMatrixRec back = mbe.ReadMatrix();
+  EXPECT_EQ(back.ScaleX, low31);
+  EXPECT_EQ(back.TranslateX, low31);
+  EXPECT_EQ(back.TranslateY, 7);
+
+  auto cx = Cx(true, true, true, {-16384, 1, 2, 3}, {256, 256, 256, -16384});
+  bytes = Encode([&](TBitsEngine& be) { be.WriteColorTransform(cx); });
+  EXPECT_EQ((bytes.front() >> 2) & 0xF, 15);
+  TMemoryStream cs(bytes);
+  TBitsEngine cbe(cs);
+  TSWFColorTransformRec c = cbe.ReadColorTransform(true);
+  EXPECT_EQ(c.addR, -16384);
+  EXPECT_EQ(c.multA, -16384);
+
+  const std::vector<std::function<void(TBitsEngine&)>> refused = {
+      [](TBitsEngine& be) { be.WriteRectRecord(TSWFRectRec{INT32_MIN, 0, 0, 0}); },
+      [](TBitsEngine& be) { be.WriteRectRecord(TSWFRectRec{0, 1 << 30, 0, 0}); },
+      [](TBitsEngine& be) { be.WriteMatrix(MakeMatrix(false, false, 0, 0, 0, 0, 0, INT32_MIN)); },
+      [](TBitsEngine& be) { be.WriteColorTransform(Cx(true, false, false, {16384, 0, 0, 0}, {0, 0, 0, 0})); },
+  };
+  for (size_t i = 0; i < refused.size(); ++i) {
+    TMemoryStream out;
+    TBitsEngine be(out);
+    EXPECT_THROW(refused[i](be), ESWFFormatError) << i;
+  }
+}
+
 // ---- free functions ------------------------------------------------------------------
 
 TEST(BitCounts, Table) {

@@ -82,6 +82,8 @@ std::vector<RecordCase> RecordCases() {
       {"General3Minus4", [] { return Line(3, -4); }, 0, 0, {0xCA, 0x78, 0x00}},
       // widest representable delta: width code 15
       {"Horizontal65535", [] { return Line(65535, 0); }, 0, 0, {0xFC, 0x7F, 0xFF, 0x80}},
+      // -65536 fits the same 17 bits, as a reader may hand it to us
+      {"HorizontalMinus65536", [] { return Line(-65536, 0); }, 0, 0, {0xFC, 0x80, 0x00, 0x00}},
       // a zero edge contributes no bits at all
       {"ZeroEdge", [] { return Line(0, 0); }, 0, 0, {0x00}},
       // 1 0 | n-2=4 | control 10, -5 | anchor 3, 20 in 6 bits
@@ -163,7 +165,7 @@ TEST(ShapeRecords, ReadsFieldsInFileOrder) {
 TEST(ShapeRecords, DeltasBeyond17BitsAreRefused) {
   // The width code has 4 bits; a wider delta would silently corrupt the shape.
   for (auto make : std::vector<std::function<std::unique_ptr<TSWFShapeRecord>()>>{
-           [] { return Line(65536, 0); }, [] { return Line(0, -70000); },
+           [] { return Line(65536, 0); }, [] { return Line(0, -70000); }, [] { return Line(-65537, 1); },
            [] { return Curve(1, 1, 1, 100000); }}) {
     TMemoryStream ms;
     TBitsEngine be(ms);
