@@ -129,6 +129,8 @@ bool TFlashMovie::MoveObjectBefore(const TBasedSWFObject* definition, const TBas
   while (j-- > 0 && objects_[j].get() != definition) ++SearchSteps;
   size_t i = j;
   while (i-- > 0 && objects_[i].get() != user) ++SearchSteps;
+  // The user is in BodyStream already; its definition would follow it.
+  if (i < written_) throw ESWFError("MoveObjectBefore: the user of a definition is written already");
   std::rotate(objects_.begin() + static_cast<std::ptrdiff_t>(i), objects_.begin() + static_cast<std::ptrdiff_t>(j),
               objects_.begin() + static_cast<std::ptrdiff_t>(j) + 1);
   // A key between the user's and that of the nearest builder object before
@@ -373,10 +375,13 @@ TFlashExternalMovie* TFlashMovie::IncludeExternalMovie(std::unique_ptr<TFlashExt
   return p;
 }
 
-void TFlashMovie::MakeStream() {
+void TFlashMovie::StartBody(TBitsEngine& be) {
   BodyStream.Clear();
-  TBitsEngine be(BodyStream);
-  uint8_t v = Version;
+  bodyVersion_ = Version;
+  bodyFrames_ = 0;
+  externalFrames_ = 0;
+  written_ = 0;
+  bodyEnded_ = false;
 
   if (UseBackgroundColor) {
     TSWFSetBackgroundColor tag;
@@ -389,40 +394,79 @@ void TFlashMovie::MakeStream() {
   TFlashSound* sound = HasSoundStream ? soundStream_.get() : nullptr;
   if (sound) {
     auto head = sound->StreamHead(FPS);
-    v = std::max({v, sound->MinVersion(), head->MinVersion()});
+    bodyVersion_ = std::max({bodyVersion_, sound->MinVersion(), head->MinVersion()});
     head->WriteToStream(be);
   }
+}
 
-  uint16_t frames = 0;
-  externalFrames_ = 0;
+void TFlashMovie::WriteObjects(TBitsEngine& be, size_t end, bool progress) {
+  TFlashSound* sound = HasSoundStream ? soundStream_.get() : nullptr;
   const size_t count = objects_.size();
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = written_; k < end; ++k) {
     TBasedSWFObject* obj = objects_[k].get();
-    if (OnProgress) {
+    if (progress && OnProgress) {
       // Halves round to even (12.5 % shows as 12).
       const double percent = static_cast<double>(k + 1) / static_cast<double>(count) * 100;
       Progress(static_cast<int>(std::nearbyint(percent)), 1);
     }
-    v = std::max(v, obj->MinVersion());
+    bodyVersion_ = std::max(bodyVersion_, obj->MinVersion());
     if (auto* place = dynamic_cast<TFlashPlaceObject*>(obj)) {
       // The running version, not the final one.
-      place->PlaceTag->SWFVersion = v;
+      place->PlaceTag->SWFVersion = bodyVersion_;
     } else if (auto* tag = dynamic_cast<TSWFObject*>(obj); tag && tag->TagID == 1) {
-      for (const auto& video : Videos) video->WriteFrame(be, frames);
+      for (const auto& video : Videos) video->WriteFrame(be, bodyFrames_);
       if (sound) {
-        if (auto block = sound->StreamBlock(frames, FPS)) block->WriteToStream(be);
+        if (auto block = sound->StreamBlock(bodyFrames_, FPS)) block->WriteToStream(be);
       }
-      ++frames;
+      ++bodyFrames_;
     }
     obj->WriteToStream(be);
+    written_ = k + 1;
   }
+}
+
+bool TFlashMovie::Settled(const TBasedSWFObject* obj) const {
+  // A shared font takes more glyphs with every text that uses it, and the
+  // glyph indices of its texts change with them.
+  return !(Compact && (dynamic_cast<const TFlashFont*>(obj) || dynamic_cast<const TFlashText*>(obj)));
+}
+
+size_t TFlashMovie::WriteSettledObjects() {
+  if (bodyEnded_ || HasSoundStream || soundStream_ || !Videos.empty()) return written_;
+  TBitsEngine be(BodyStream);
+  if (!writtenEarly_) {
+    StartBody(be);
+    writtenEarly_ = true;
+  }
+  size_t end = written_;
+  while (end < objects_.size() && Settled(objects_[end].get())) ++end;
+  const size_t first = written_;
+  WriteObjects(be, end, false);
+  // Written for good: what only the writing needed goes.
+  for (size_t k = first; k < end; ++k) objects_[k]->ReleaseWritten();
+  return written_;
+}
+
+void TFlashMovie::MakeStream() {
+  TBitsEngine be(BodyStream);
+  if (!writtenEarly_) {
+    StartBody(be);
+  } else if (bodyEnded_) {
+    // Written in steps and complete: released objects cannot be written again.
+    if (written_ == objects_.size()) return;
+    throw ESWFError("MakeStream: objects were added after the movie was written");
+  } else if (HasSoundStream || !Videos.empty()) {
+    throw ESWFError("MakeStream: a stream sound or video came after the first frames were written");
+  }
+  WriteObjects(be, objects_.size(), true);
   if (objects_.empty() || !IsEndTag(objects_.back().get())) be.WriteWord(0);
   be.FlushLastByte(true);
+  bodyEnded_ = writtenEarly_;
 
   // Frames that an included movie wrote itself (IncludeFrames) are frames of this movie too.
-  FramesCount = static_cast<uint16_t>(frames + externalFrames_);
+  FramesCount = static_cast<uint16_t>(bodyFrames_ + externalFrames_);
   CurrentFrameIndex = static_cast<int32_t>(FramesCount) - 1;
-  if (v > Version) SetVersion(v);
+  if (bodyVersion_ > Version) SetVersion(bodyVersion_);
 }
 
 // ---- TFlashExternalMovie ----------------------------------------------------------------------------
@@ -449,6 +493,13 @@ uint16_t TFlashExternalMovie::RenumberIDs(uint16_t base) { return Reader->Renumb
 void TFlashExternalMovie::Assign(const TBasedSWFObject& source) {
   TFlashIDObject::Assign(source);
   if (auto* s = dynamic_cast<const TFlashExternalMovie*>(&source)) IncludeMode = s->IncludeMode;
+}
+
+void TFlashExternalMovie::ReleaseWritten() {
+  // An empty reader: nothing to count, renumber or write any more.
+  TMemoryStream none;
+  Reader = std::make_unique<TSWFStreamReader>(none);
+  Sprite.reset();
 }
 
 void TFlashExternalMovie::WriteToStream(TBitsEngine& be) {

@@ -189,7 +189,20 @@ class TFlashMovie : public TBasedSWFStream {
                                             bool renumberIds);
 
   // Builds BodyStream from ObjectList; raises Version to what the objects need.
+  // After WriteSettledObjects it goes on from the objects written so far.
   void MakeStream() override;
+
+  // Writes the objects at the front of ObjectList that can no longer change
+  // into BodyStream now and lets them drop what only their writing needed,
+  // so that a large movie need not hold all of its tags as objects until the
+  // end. The caller calls it between frames once it will not touch the
+  // contents of what it made before. Stops at the first object that may
+  // still change: in compact movies a font gathers glyphs until the end, and
+  // its texts with it. Writes nothing while the main timeline has a stream
+  // sound or a video, whose blocks go before every frame from the first.
+  // Returns the number of objects written so far.
+  size_t WriteSettledObjects();
+  size_t WrittenObjects() const { return written_; }
 
  private:
   friend class TFlashExternalMovie;
@@ -210,6 +223,16 @@ class TFlashMovie : public TBasedSWFStream {
   std::unique_ptr<TFlashActionScript> frameActions_;
   std::unique_ptr<TFlashSound> soundStream_;
   uint16_t externalFrames_ = 0;  // ShowFrame tags written by included movies during MakeStream
+  // Writing in steps: the objects of ObjectList in BodyStream so far, and
+  // the running version and frame count of what is written.
+  size_t written_ = 0;
+  bool writtenEarly_ = false;  // WriteSettledObjects began the body
+  bool bodyEnded_ = false;     // and MakeStream ended it
+  uint8_t bodyVersion_ = 0;
+  uint16_t bodyFrames_ = 0;
+  void StartBody(TBitsEngine& be);
+  void WriteObjects(TBitsEngine& be, size_t end, bool progress);
+  bool Settled(const TBasedSWFObject* obj) const;
 };
 
 // A foreign SWF movie whose tags are copied into this movie where the object
@@ -243,4 +266,5 @@ class TFlashExternalMovie : public TFlashIDObject {
 
   void Assign(const TBasedSWFObject& source) override;
   void WriteToStream(TBitsEngine& be) override;
+  void ReleaseWritten() override;
 };

@@ -139,3 +139,8 @@ void TFlashActionScript::WriteToStream(TBitsEngine& be) {
   TSWFDoAction tag(*ActionList);
   tag.WriteToStream(be);
 }
+
+void TFlashActionScript::ReleaseWritten() {
+  // A list held for another object is that object's to drop.
+  if (OwnsList()) ActionList->Clear();
+}

@@ -74,6 +74,7 @@ class TFlashActionScript : public TFlashObject {
   uint8_t MinVersion() const override;
   // Writes a DoAction tag over the list.
   void WriteToStream(TBitsEngine& be) override;
+  void ReleaseWritten() override;
 
  private:
   template <class T>

@@ -695,6 +695,14 @@ TSWFShapeRecords TFlashShape::MakeDashedRecords() const {
   return out;
 }
 
+void TFlashShape::ReleaseWritten() {
+  // The pen keeps pointing at the (now empty) record list.
+  TSWFShapeRecords().swap(ShapeTag.Edges);
+  TSWFFillStyles().swap(ShapeTag.FillStyles);
+  TSWFLineStyles().swap(ShapeTag.LineStyles);
+  extLineStyle_.reset();
+}
+
 void TFlashShape::WriteToStream(TBitsEngine& be) {
   ShapeTag.TagID = HasAlpha ? 32 : 22;
   ShapeTag.HasAlpha = HasAlpha;

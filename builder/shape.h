@@ -103,6 +103,7 @@ class TFlashShape : public TFlashVisualObject {
   void Assign(const TBasedSWFObject& source) override;
   uint8_t MinVersion() const override { return HasAlpha ? 3 : 2; }
   void WriteToStream(TBitsEngine& be) override;
+  void ReleaseWritten() override;
 
   // ---- geometry ------------------------------------------------------------------------
 

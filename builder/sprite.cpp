@@ -169,6 +169,13 @@ void TFlashSprite::WriteToStream(TBitsEngine& be) {
   }
 }
 
+void TFlashSprite::ReleaseWritten() {
+  // A sprite's own sound and videos stay: they are rare and small beside its tags.
+  decltype(controlTags_)().swap(controlTags_);
+  frameActions_.reset();
+  initActions_.reset();
+}
+
 // ---- TFlashPlaceObject ---------------------------------------------------------------------------
 
 TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashVisualObject* obj, uint16_t depth)
@@ -179,6 +186,13 @@ TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashVisualObject* obj
 }
 
 TFlashPlaceObject::~TFlashPlaceObject() = default;
+
+void TFlashPlaceObject::ReleaseWritten() {
+  // The script points into a clip event record: it goes first.
+  if (script_) script_->ActionList = nullptr;
+  script_.reset();
+  if (PlaceTag->ClipActionsPtr()) decltype(TSWFClipActions::Records)().swap(PlaceTag->ClipActions().Records);
+}
 
 void TFlashPlaceObject::SetName(const std::string& name) { PlaceTag->SetName(name); }
 

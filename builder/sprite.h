@@ -68,6 +68,7 @@ class TFlashSprite : public TFlashVisualObject {
   // DefineSprite, then DoInitAction when there are init actions. A sprite
   // without a closed frame gets one.
   void WriteToStream(TBitsEngine& be) override;
+  void ReleaseWritten() override;
 
  private:
   std::vector<std::unique_ptr<TBasedSWFObject>> controlTags_;
@@ -107,6 +108,7 @@ class TFlashPlaceObject : public TFlashObject {
   void Assign(const TBasedSWFObject& source) override;
   uint8_t MinVersion() const override { return PlaceTag->HasClipActions ? 5 : 3; }
   void WriteToStream(TBitsEngine& be) override { PlaceTag->WriteToStream(be); }
+  void ReleaseWritten() override;
 
  private:
   TFlashActionScript& EventScript(uint32_t event);

@@ -238,6 +238,9 @@ void TSwfMovie::writeFrames() {
     }
     if (i < labels_.size()) movie_->FrameLabel = labels_[i];
     movie_->ShowFrame(1);
+    // What a frame made is not touched again by later frames (removals go
+    // by depth): its tags can be written now and their objects dropped.
+    movie_->WriteSettledObjects();
   }
 }
 

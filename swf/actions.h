@@ -555,7 +555,7 @@ class TSWFActionList {
   // pointing nowhere; delete the referring action first or re-point it.
   void Delete(size_t index);
   std::unique_ptr<TSWFAction> Extract(size_t index);
-  void Clear() { items_.clear(); }
+  void Clear() { Container().swap(items_); }
 
   size_t Count() const { return items_.size(); }
   bool Empty() const { return items_.empty(); }

@@ -19,6 +19,9 @@ class TBasedSWFObject {
   virtual int LibraryLevel() const = 0;
   virtual uint8_t MinVersion() const { return 1; }
   virtual void WriteToStream(TBitsEngine& be) = 0;
+  // The object's tags are written for good: drops what only their writing
+  // needed (records, scripts, contained tags). Ids, depths and bounds stay.
+  virtual void ReleaseWritten() {}
 };
 
 class TSWFObject : public TBasedSWFObject {

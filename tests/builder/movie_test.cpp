@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/font.h"
 #include "builder/image.h"
 #include "builder/movie.h"
 #include "builder/shape.h"
@@ -288,6 +289,85 @@ TEST(Movie, SpriteDefinitionsStayAheadThroughTheBody) {
   EXPECT_EQ(o.SpriteId, outer->GetCharacterId());
   ASSERT_EQ(SpriteCodes(o), (Codes{26, 1, 0}));
   EXPECT_EQ(static_cast<TSWFPlaceObject2&>(*o.ControlTags[0]).CharacterId, inner->GetCharacterId());
+}
+
+// A movie of several frames with what a converter makes: the engine-like
+// library included into the first frame, shapes in sprites, clip events,
+// frame scripts, and from the third frame a font shared by two texts.
+// Written in steps (after every frame) or all at the end.
+Bytes StepMovie(bool inSteps, TFlashMovie** kept = nullptr, std::unique_ptr<TFlashMovie>* owner = nullptr) {
+  auto m = NewMovie();
+  TMemoryStream engine(EngineLikeMovie());
+  m->AddExternalMovie(engine, TFlashExternalMovie::IncludeIntoFrame, true);
+  TFlashFont* font = nullptr;
+  for (int frame = 0; frame < 4; ++frame) {
+    TFlashSprite* sprite = m->AddSprite();
+    TFlashShape* shape = m->AddRectangle(0, 0, 40 + frame, 30);
+    shape->SetSolidColor(0xFF0000FF);
+    sprite->PlaceObject(shape, 1);
+    sprite->ShowFrame();
+    TFlashPlaceObject* place = m->PlaceObject(sprite, static_cast<uint16_t>(10 + frame));
+    place->OnLoad().Trace();
+    m->FrameActions().Stop();
+    if (frame >= 2) {
+      TSystemFont sys("Arial", 12);
+      font = m->AddFont(sys);
+      m->PlaceObject(m->AddText(frame == 2 ? "Ab" : "Ba c", 0xFF000000, font, {0, 0}), static_cast<uint16_t>(20 + frame));
+    }
+    m->FrameLabel = "frame " + std::to_string(frame);
+    m->ShowFrame();
+    if (inSteps) m->WriteSettledObjects();
+  }
+  m->MakeStream();
+  TMemoryStream out;
+  m->SaveToStream(out);
+  if (kept) *kept = m.get();
+  if (owner) *owner = std::move(m);
+  return out.Data();
+}
+
+TEST(Movie, WritingInStepsGivesTheSameMovie) {
+  const Bytes whole = StepMovie(false);
+  std::unique_ptr<TFlashMovie> owner;
+  TFlashMovie* m = nullptr;
+  EXPECT_EQ(StepMovie(true, &m, &owner), whole);
+
+  // What was written in steps dropped its records and scripts.
+  ASSERT_GT(m->ShapeList.Count(), 0u);
+  EXPECT_TRUE(static_cast<TFlashShape*>(m->ShapeList[0])->ShapeTag.Edges.empty());
+  EXPECT_TRUE(static_cast<TFlashSprite*>(m->SpriteList[0])->ControlTags().empty());
+  // The body is complete: asking again changes nothing.
+  const Bytes body = m->BodyStream.Data();
+  m->MakeStream();
+  EXPECT_EQ(m->BodyStream.Data(), body);
+}
+
+TEST(Movie, WritingInStepsStopsAtASharedFontAndGuardsTheOrder) {
+  auto m = NewMovie();
+  TFlashShape* early = m->AddRectangle(0, 0, 10, 10);
+  m->PlaceObject(early, 1);
+  m->ShowFrame();
+  TSystemFont sys("Arial", 12);
+  TFlashFont* font = m->AddFont(sys);
+  m->PlaceObject(m->AddText("A", 0xFF000000, font, {0, 0}), 2);
+  m->ShowFrame();
+  TFlashSprite* sprite = m->AddSprite();
+  m->PlaceObject(sprite, 3);
+  m->ShowFrame();
+  // Up to the font: the shape, its placement and the first ShowFrame.
+  EXPECT_EQ(m->WriteSettledObjects(), 3u);
+  EXPECT_EQ(m->WrittenObjects(), 3u);
+  // A definition cannot move ahead of a user that is written already.
+  TFlashShape* late = m->AddShape();
+  EXPECT_THROW(m->MoveObjectBefore(late, early), ESWFError);
+
+  // Classic movies share no fonts, so their fonts and texts go as well.
+  auto classic = NewMovie();
+  classic->Compact = false;
+  TFlashFont* own = classic->AddFont(sys);
+  classic->PlaceObject(classic->AddText("A", 0xFF000000, own, {0, 0}), 1);
+  classic->ShowFrame();
+  EXPECT_EQ(classic->WriteSettledObjects(), classic->ObjectCount());
 }
 
 // Records of a shape in short form: "M x y" for moves, "L dx dy", "C" for curves, "E".
