@@ -19,6 +19,7 @@
 #include "swf/buttons.h"
 #include "swf/controls.h"
 #include "swf/shapes.h"
+#include "tests/support/elementrun.h"
 
 namespace fs = std::filesystem;
 using namespace pictures;
@@ -38,31 +39,17 @@ std::vector<Placed> placements(const TFlashSprite& sprite) {
   return placed;
 }
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public TElementTest {
  protected:
-  void SetUp() override {
-    TSwfElement::resetDepthCounter();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-    TNonParsedInfo::getInstance().clear();
-  }
-  void TearDown() override { TNonParsedInfo::getInstance().clear(); }
-
   // 80 x 60 pixels on the 800 x 600 stage.
-  std::unique_ptr<TSwfButtonElement> make(std::vector<std::pair<std::string, std::string>> properties) {
-    auto e = std::make_unique<TSwfButtonElement>();
-    e->setProperty("slide", "S1");
-    e->setProperty("name", "Go");
-    e->setProperty("width", "10");
-    e->setProperty("height", "10");
-    for (const auto& [k, v] : properties) e->setProperty(k, v);
+  std::unique_ptr<TSwfButtonElement> make(const TProperties& properties) {
+    auto e = newElement<TSwfButtonElement>("S1", "Go", withProperties({{"width", "10"}, {"height", "10"}}, properties));
     e->makeandpplace(movie_, nullptr);
     return e;
   }
 
   TQuietPlatform platform_;
   TMainForm form_{platform_};
-  TFlashMovie movie_{0, 0, 800, 600, 12, true};
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "swf/controls.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
+#include "tests/support/elementrun.h"
 #include "tests/support/listing.h"
 
 namespace fs = std::filesystem;
@@ -76,37 +77,7 @@ class TTraceBehaviour : public TBehaviour {
   }
 };
 
-template <class T>
-std::vector<T*> objectsOf(const TFlashMovie& movie) {
-  std::vector<T*> found;
-  for (const auto& o : movie.ObjectList()) {
-    if (auto* t = dynamic_cast<T*>(o.get())) found.push_back(t);
-  }
-  return found;
-}
-
-template <class T>
-std::unique_ptr<T> element(const std::string& slide, const std::string& name,
-                           std::vector<std::pair<std::string, std::string>> properties = {}) {
-  auto e = std::make_unique<T>();
-  e->setProperty("slide", slide);
-  e->setProperty("name", name);
-  for (const auto& [k, v] : properties) e->setProperty(k, v);
-  return e;
-}
-
-class ElementTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TSwfElement::resetDepthCounter();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-    TNonParsedInfo::getInstance().clear();
-  }
-  void TearDown() override { TNonParsedInfo::getInstance().clear(); }
-
-  TFlashMovie movie_{0, 0, 800, 600, 12, true};
-};
+using ElementTest = TElementTest;
 
 }  // namespace
 
@@ -123,9 +94,9 @@ TEST_F(ElementTest, DepthsComeFromOneCounterStartingAtTwo) {
   // A plain element takes one depth; a snapshot one a second for its shape.
   // (Its working bitmap goes nowhere rather than into the current folder.)
   TNonParsedInfo::getInstance().setValue("VazDirPath", "/nonexistent-vaz-dir/");
-  auto a = element<TPlainElement>("S", "A");
-  auto b = element<TSnapshotElement>("S", "B");
-  auto c = element<TPlainElement>("S", "C");
+  auto a = newElement<TPlainElement>("S", "A");
+  auto b = newElement<TSnapshotElement>("S", "B");
+  auto c = newElement<TPlainElement>("S", "C");
   a->makeandpplace(movie_, nullptr);
   b->makeandpplace(movie_, nullptr);
   c->makeandpplace(movie_, nullptr);
@@ -152,7 +123,7 @@ TEST_F(ElementTest, PixelBoxFromPercentages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.width + " " + c.height);
-    auto e = element<TPlainElement>("S", "E", {{"x", c.x}, {"y", c.y}, {"width", c.width}, {"height", c.height}});
+    auto e = newElement<TPlainElement>("S", "E", {{"x", c.x}, {"y", c.y}, {"width", c.width}, {"height", c.height}});
     e->TSwfElement::makeandpplace(movie_, nullptr);
     EXPECT_EQ(e->getStageWidth(), 800);
     EXPECT_EQ(e->getStageHeight(), 600);
@@ -164,13 +135,13 @@ TEST_F(ElementTest, PixelBoxFromPercentages) {
 
   // 12.5 % of a 100-pixel stage is 12.5 pixels, which rounds up to 13.
   TFlashMovie small(0, 0, 100, 100, 12, true);
-  auto e = element<TPlainElement>("S", "E", {{"width", "12.5"}});
+  auto e = newElement<TPlainElement>("S", "E", {{"width", "12.5"}});
   e->TSwfElement::makeandpplace(small, nullptr);
   EXPECT_EQ(e->getWidthPx(), 13);
 }
 
 TEST_F(ElementTest, RegistrationExportAndPlacement) {
-  auto e = element<TPlainElement>("Intro", "Box1", {{"x", "10"}, {"y", "20"}, {"width", "50"}, {"height", "25"}});
+  auto e = newElement<TPlainElement>("Intro", "Box1", {{"x", "10"}, {"y", "20"}, {"width", "50"}, {"height", "25"}});
   EXPECT_EQ(e->getFullName(), "IntroBox1");
   e->makeandpplace(movie_, nullptr);
 
@@ -204,7 +175,7 @@ TEST_F(ElementTest, RegistrationExportAndPlacement) {
 
 TEST_F(ElementTest, DragableElementCallsSetMovableBeforeItsBehaviours) {
   TTraceBehaviour first, second;
-  auto e = element<TPlainElement>("Intro", "Box1", {{"dragable", "TRUE"}});
+  auto e = newElement<TPlainElement>("Intro", "Box1", {{"dragable", "TRUE"}});
   e->attachBehaviour(&first, 3, "v");
   e->attachBehaviour(&second, 0, "");
   e->makeandpplace(movie_, nullptr);
@@ -214,7 +185,7 @@ TEST_F(ElementTest, DragableElementCallsSetMovableBeforeItsBehaviours) {
 
   // "1" is not true for dragable.
   TFlashMovie other(0, 0, 800, 600, 12, true);
-  auto f = element<TPlainElement>("Intro", "Box2", {{"dragable", "1"}});
+  auto f = newElement<TPlainElement>("Intro", "Box2", {{"dragable", "1"}});
   f->makeandpplace(other, nullptr);
   EXPECT_EQ(frameScript(other), Listing{});
 }
@@ -222,7 +193,7 @@ TEST_F(ElementTest, DragableElementCallsSetMovableBeforeItsBehaviours) {
 TEST_F(ElementTest, FlashScriptGetsTheElementsSlideStageAndSize) {
   // The element is 10 % x 20 % of 800 x 600: the end centre of an x
   // animation is 800 x 50 % + 80 / 2.
-  auto e = element<TScriptedElement>("S1", "Btn", {{"width", "10"}, {"height", "20"},
+  auto e = newElement<TScriptedElement>("S1", "Btn", {{"width", "10"}, {"height", "20"},
                                                    {"FlashScript", "script mClicked\nanimate $thisSlide Box x current 50 10\nend"}});
   e->makeandpplace(movie_, nullptr);
   const Listing script = frameScript(movie_);
@@ -233,7 +204,7 @@ TEST_F(ElementTest, FlashScriptGetsTheElementsSlideStageAndSize) {
 
   // Without a script nothing is written.
   TFlashMovie other(0, 0, 800, 600, 12, true);
-  element<TScriptedElement>("S1", "Plain")->makeandpplace(other, nullptr);
+  newElement<TScriptedElement>("S1", "Plain")->makeandpplace(other, nullptr);
   EXPECT_EQ(frameScript(other), Listing{});
 }
 
@@ -331,7 +302,7 @@ class SnapshotTest : public ElementTest {
 
 TEST_F(SnapshotTest, PictureFromTheImageDirectoryFillsTheBox) {
   writePng("S1_ses_Note.png", 6, 4);
-  auto e = element<TSnapshotElement>("S1", "Note", {{"width", "5"}, {"height", "5"}});  // 40 x 30
+  auto e = newElement<TSnapshotElement>("S1", "Note", {{"width", "5"}, {"height", "5"}});  // 40 x 30
   e->makeandpplace(movie_, nullptr);
   expectRegistered(*e);
   EXPECT_EQ(logLines(), std::vector<std::string>{});
@@ -381,7 +352,7 @@ TEST_F(SnapshotTest, MissingDamagedOrEscapingPictureLeavesATransparentBox) {
     SCOPED_TRACE(c.name);
     TWarnErrorLog::getInstance().clear();
     TFlashMovie movie(0, 0, 800, 600, 12, true);
-    auto e = element<TSnapshotElement>(c.slide, c.name, {{"width", "10"}, {"height", "10"}});
+    auto e = newElement<TSnapshotElement>(c.slide, c.name, {{"width", "10"}, {"height", "10"}});
     e->makeandpplace(movie, nullptr);
     ASSERT_NE(e->getSprite(), nullptr);
     EXPECT_EQ(e->getPlacement()->PlaceTag->Name, e->getFullName());
@@ -406,7 +377,7 @@ TEST_F(SnapshotTest, MissingDamagedOrEscapingPictureLeavesATransparentBox) {
 TEST_F(SnapshotTest, UnwritableWorkingBitmapIsLoggedAndTheElementStays) {
   writePng("S1_ses_Note.png", 2, 2);
   fs::create_directories(dir_ / "ausgabe.bmp");  // a directory where the file should go
-  auto e = element<TSnapshotElement>("S1", "Note", {{"width", "10"}, {"height", "10"}});
+  auto e = newElement<TSnapshotElement>("S1", "Note", {{"width", "10"}, {"height", "10"}});
   e->makeandpplace(movie_, nullptr);
   expectRegistered(*e);
   // As with an image element: without its working bitmap the box stays empty.

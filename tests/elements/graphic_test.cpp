@@ -19,6 +19,7 @@
 #include "swf/bits.h"
 #include "swf/controls.h"
 #include "swf/stream.h"
+#include "tests/support/elementrun.h"
 #include "tests/support/listing.h"
 
 namespace {
@@ -61,33 +62,17 @@ class TCountingHost : public THost {
   THost* previous_;
 };
 
-class GraphicTest : public ::testing::Test {
+class GraphicTest : public TElementTest {
  protected:
-  void SetUp() override {
-    TSwfElement::resetDepthCounter();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-    TNonParsedInfo::getInstance().clear();
-  }
-
-  std::unique_ptr<TSwfAdvancedGraphicElement> make(std::vector<std::pair<std::string, std::string>> properties) {
-    return make(movie_, std::move(properties));
-  }
-  std::unique_ptr<TSwfAdvancedGraphicElement> make(TFlashMovie& movie,
-                                                   std::vector<std::pair<std::string, std::string>> properties) {
-    auto e = std::make_unique<TSwfAdvancedGraphicElement>();
-    e->setProperty("slide", "Intro");
-    e->setProperty("name", "Box1");
-    e->setProperty("Geometry", "Rectangle");
-    e->setProperty("width", "10");
-    e->setProperty("height", "10");
-    for (const auto& [k, v] : properties) e->setProperty(k, v);
+  std::unique_ptr<TSwfAdvancedGraphicElement> make(const TProperties& properties) { return make(movie_, properties); }
+  std::unique_ptr<TSwfAdvancedGraphicElement> make(TFlashMovie& movie, const TProperties& properties) {
+    auto e = newElement<TSwfAdvancedGraphicElement>(
+        "Intro", "Box1", withProperties({{"Geometry", "Rectangle"}, {"width", "10"}, {"height", "10"}}, properties));
     e->makeandpplace(movie, nullptr);
     return e;
   }
 
   TCountingHost host_;
-  TFlashMovie movie_{0, 0, 800, 600, 12, true};
 };
 
 }  // namespace

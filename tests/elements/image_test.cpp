@@ -24,6 +24,7 @@
 #include "picture_fixtures.h"
 #include "swf/controls.h"
 #include "swf/shapes.h"
+#include "tests/support/elementrun.h"
 
 namespace fs = std::filesystem;
 using namespace pictures;
@@ -65,14 +66,10 @@ std::vector<uint32_t> losslessPixels(TFlashImage& image) {
   return pixels;
 }
 
-class ImageElementTest : public ::testing::Test {
+class ImageElementTest : public TElementTest {
  protected:
   void SetUp() override {
-    TSwfElement::resetDepthCounter();
-    TBehaviour::resetCounter();
-    TWarnErrorLog::getInstance().clear();
-    TConversionReport::getInstance().clear();
-    TNonParsedInfo::getInstance().clear();
+    TElementTest::SetUp();
     dir_ = fs::path(VAZ_BINARY_DIR) / testDirectory("image_element_test");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "Pics");
@@ -80,17 +77,12 @@ class ImageElementTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir_);
-    TNonParsedInfo::getInstance().clear();
+    TElementTest::TearDown();
   }
 
   // 80 x 60 pixels on the 800 x 600 stage.
-  std::unique_ptr<TSwfImageElement> make(std::vector<std::pair<std::string, std::string>> properties) {
-    auto e = std::make_unique<TSwfImageElement>();
-    e->setProperty("slide", "S1");
-    e->setProperty("name", "Pic");
-    e->setProperty("width", "10");
-    e->setProperty("height", "10");
-    for (const auto& [k, v] : properties) e->setProperty(k, v);
+  std::unique_ptr<TSwfImageElement> make(const TProperties& properties) {
+    auto e = newElement<TSwfImageElement>("S1", "Pic", withProperties({{"width", "10"}, {"height", "10"}}, properties));
     e->makeandpplace(movie_, nullptr);
     return e;
   }
@@ -112,7 +104,6 @@ class ImageElementTest : public ::testing::Test {
   fs::path dir_;
   TQuietPlatform platform_;
   TMainForm form_{platform_};
-  TFlashMovie movie_{0, 0, 800, 600, 12, true};
 };
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "app/mainform.h"
 #include "app/platform.h"
-#include "builder/movie.h"
 #include "common/log.h"
 
 namespace pictures {
@@ -111,15 +110,6 @@ class TQuietPlatform : public TPlatform {
   std::string programDirectory() override { return "/"; }
   void pause() override {}
 };
-
-template <class T>
-std::vector<T*> objectsOf(const TFlashMovie& movie) {
-  std::vector<T*> found;
-  for (const auto& o : movie.ObjectList()) {
-    if (auto* t = dynamic_cast<T*>(o.get())) found.push_back(t);
-  }
-  return found;
-}
 
 // A folder name of its own for the running test: ctest runs the tests of one
 // program side by side.
