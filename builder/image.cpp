@@ -10,9 +10,9 @@
 #include "builder/imageloader.h"
 #include "builder/jpeg.h"
 #include "builder/movie.h"
+#include "common/fingerprint.h"
 #include "swf/bitmaps.h"
 #include "swf/errors.h"
-#include "swf/md5.h"
 
 namespace {
 
@@ -27,11 +27,9 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size) {
   return out;
 }
 
-// A digest of bytes as text, for telling pictures apart.
+// A fingerprint of bytes as text, for telling pictures apart.
 std::string DigestText(const std::vector<uint8_t>& bytes) {
-  TMD5 md5;
-  md5.Update(bytes.data(), bytes.size());
-  const std::array<uint8_t, 16> d = md5.Final();
+  const TFingerprint d = Fingerprint(bytes.data(), bytes.size());
   return std::string(d.begin(), d.end());
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
@@ -14,8 +15,8 @@
 
 #include "builder/bmpreader.h"
 #include "builder/jpeg.h"
+#include "common/fingerprint.h"
 #include "swf/errors.h"
-#include "swf/md5.h"
 #include "swf/stream.h"
 
 namespace {
@@ -206,9 +207,13 @@ std::vector<uint8_t> TBitmap32::SaveToBMP() const {
   PutLittle(out, 2835, 4);
   PutLittle(out, 0, 4);
   PutLittle(out, 0, 4);
+  // Rows bottom first, each pixel a little-endian word (B, G, R, A): the
+  // pixels' own layout, so whole rows are copied.
+  static_assert(std::endian::native == std::endian::little);
+  const size_t rowBytes = size_t{Width_} * 4;
   for (uint32_t y = Height_; y-- > 0;) {
-    const uint32_t* row = ScanLine(y);
-    for (uint32_t x = 0; x < Width_; ++x) PutLittle(out, row[x], 4);
+    const auto* row = reinterpret_cast<const uint8_t*>(ScanLine(y));
+    out.insert(out.end(), row, row + rowBytes);
   }
   return out;
 }
@@ -219,7 +224,7 @@ namespace {
 // digest of the bytes written and the JPEG file. One entry per path, as
 // every picture passes through the same working file.
 struct TJPEGOrigin {
-  std::array<uint8_t, 16> Digest{};
+  TFingerprint Digest{};
   std::shared_ptr<const std::vector<uint8_t>> JPEG;
 };
 
@@ -228,11 +233,7 @@ std::map<std::string, TJPEGOrigin>& JPEGOrigins() {
   return origins;
 }
 
-std::array<uint8_t, 16> DigestOf(const std::vector<uint8_t>& bytes) {
-  TMD5 md5;
-  md5.Update(bytes.data(), bytes.size());
-  return md5.Final();
-}
+TFingerprint DigestOf(const std::vector<uint8_t>& bytes) { return Fingerprint(bytes.data(), bytes.size()); }
 
 }  // namespace
 
