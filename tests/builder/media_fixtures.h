@@ -4,6 +4,7 @@
 // into its tags.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +19,16 @@
 namespace media {
 
 using Bytes = std::vector<uint8_t>;
+
+// A working file of the running test: ctest runs tests side by side, so a
+// name shared by two tests lets one overwrite the other's file.
+inline std::string TestFile(const std::string& name) {
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string prefix = info ? std::string(info->test_suite_name()) + "." + info->name() + "-" : std::string();
+  for (char& c : prefix)
+    if (c == '/') c = '_';
+  return testing::TempDir() + "/" + prefix + name;
+}
 
 inline void PutLE(Bytes& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));

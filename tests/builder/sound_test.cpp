@@ -206,7 +206,6 @@ TEST(FlashSound, BadFilesGiveAnErrorAndNoTag) {
       {"MP3 at 48 kHz", at48, "mp3", "48000 Hz"},
       {"unknown type", mp3, "ogg", "Unknown sound file type"},
   };
-  const std::string dir = testing::TempDir();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFlashSound sound;
@@ -221,7 +220,7 @@ TEST(FlashSound, BadFilesGiveAnErrorAndNoTag) {
     TBitsEngine be(ms);
     EXPECT_THROW(sound.WriteToStream(be), ESWFError);
 
-    const std::string path = dir + "/bad_sound." + c.ext;
+    const std::string path = media::TestFile(std::string("bad_sound.") + c.ext);
     TMemoryStream(c.bytes).SaveToFile(path);
     Movie movie;
     EXPECT_THROW(movie.m.AddSound(path), ESWFError);
@@ -229,16 +228,15 @@ TEST(FlashSound, BadFilesGiveAnErrorAndNoTag) {
     EXPECT_EQ(movie.m.NextCharacterId, 1);
   }
   Movie movie;
-  EXPECT_THROW(movie.m.AddSound(dir + "/no_such_sound.wav"), EStreamError);
+  EXPECT_THROW(movie.m.AddSound(media::TestFile("no_such_sound.wav")), EStreamError);
 }
 
 TEST(FlashSound, DefineSoundBytes) {
-  const std::string dir = testing::TempDir();
-  const std::string wav = dir + "/four.wav";
+  const std::string wav = media::TestFile("four.wav");
   TMemoryStream(media::Riff({media::Chunk("fmt ", media::FormatChunkBody(1, 1, 11025, 8)),
                              media::Chunk("data", {0x80, 0x90, 0xA0, 0xB0})}))
       .SaveToFile(wav);
-  const std::string mp3 = dir + "/two.MP3";
+  const std::string mp3 = media::TestFile("two.MP3");
   TMemoryStream(media::MP3Frames(kMP3Header, 2)).SaveToFile(mp3);
 
   Movie movie;

@@ -157,7 +157,7 @@ TEST(FLVReader, BadFilesGiveAnErrorAndNoTag) {
       {"audio only", media::FLV({media::MP3Tag(kMP3)}, 4), "no video frames"},
       {"unreadable size", media::FLV({media::VideoTag(2, Bytes(8, 0xFF))}), "picture size"},
   };
-  const std::string path = testing::TempDir() + "/bad_video.flv";
+  const std::string path = media::TestFile("bad_video.flv");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TFLVReader flv;
@@ -176,7 +176,7 @@ TEST(FLVReader, BadFilesGiveAnErrorAndNoTag) {
 }
 
 struct VideoMovie {
-  std::string path = testing::TempDir() + "/three.flv";
+  std::string path = media::TestFile("three.flv");
   TFlashMovie m{0, 0, 2000, 2000, 12, false};
   VideoMovie() { TMemoryStream(ThreeFrameFLV()).SaveToFile(path); }
   std::vector<media::Tag> Build() {
@@ -249,7 +249,7 @@ TEST(FlashVideo, InSpriteAndWithItsAudio) {
 // What `swftool rewrite` does: every tag parsed and written again.
 TEST(FlashVideo, RewriteKeepsSoundAndVideoTags) {
   VideoMovie v;
-  const std::string wav = testing::TempDir() + "/event.wav";
+  const std::string wav = media::TestFile("event.wav");
   TMemoryStream(media::SineWave(22050, 1, 16, 500)).SaveToFile(wav);
   TFlashSound* event = v.m.AddSound(wav);
   TFlashVideo* video = v.m.AddVideo(v.path);
