@@ -135,21 +135,26 @@ void TBMPReader::Clear() {
   Stride_ = 0;
   Pixels_.clear();
   Pixels_.shrink_to_fit();
+  Offset_ = 0;
+  Flipped_ = false;
 }
 
 void TBMPReader::LoadFromFile(const std::string& path) {
-  std::vector<uint8_t> data = ReadWholeFile(path);
-  LoadFromBytes(data.data(), data.size());
+  LoadFromBytes(ReadWholeFile(path));
 }
 
 void TBMPReader::LoadFromStream(TStream& stream) {
   int64_t n = stream.Remaining();
   std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(n, 0)));
   stream.ReadBuffer(data.data(), data.size());
-  LoadFromBytes(data.data(), data.size());
+  LoadFromBytes(std::move(data));
 }
 
-void TBMPReader::LoadFromBytes(const uint8_t* data, size_t size) {
+void TBMPReader::LoadFromBytes(const uint8_t* data, size_t size) { Load(data, size, nullptr); }
+
+void TBMPReader::LoadFromBytes(std::vector<uint8_t>&& file) { Load(file.data(), file.size(), &file); }
+
+void TBMPReader::Load(const uint8_t* data, size_t size, std::vector<uint8_t>* owned) {
   Clear();
   try {
     TByteView file(data, size);
@@ -263,12 +268,18 @@ void TBMPReader::LoadFromBytes(const uint8_t* data, size_t size) {
       // The last row may omit its padding.
       const uint64_t needed = static_cast<uint64_t>(Stride_) * (h - 1) + (rowBits + 7) / 8;
       if (needed > size - pixelOffset) ThrowFormatError("BMP file is truncated");
-      Pixels_.assign(static_cast<size_t>(Stride_) * h, 0);
-      for (uint32_t r = 0; r < h; ++r) {
-        size_t from = pixelOffset + static_cast<size_t>(r) * Stride_;
-        size_t n = std::min<size_t>(Stride_, size - from);
-        uint32_t target = TopDown_ ? r : h - 1 - r;
-        std::copy_n(file.At(from), n, Pixels_.data() + static_cast<size_t>(target) * Stride_);
+      if (owned && static_cast<uint64_t>(Stride_) * h <= size - pixelOffset) {
+        Pixels_ = std::move(*owned);  // data still points into it: a move keeps the buffer
+        Offset_ = pixelOffset;
+        Flipped_ = !TopDown_;
+      } else {
+        Pixels_.assign(static_cast<size_t>(Stride_) * h, 0);
+        for (uint32_t r = 0; r < h; ++r) {
+          size_t from = pixelOffset + static_cast<size_t>(r) * Stride_;
+          size_t n = std::min<size_t>(Stride_, size - from);
+          uint32_t target = TopDown_ ? r : h - 1 - r;
+          std::copy_n(file.At(from), n, Pixels_.data() + static_cast<size_t>(target) * Stride_);
+        }
       }
     }
 
@@ -314,7 +325,7 @@ void TBMPReader::ReducePalette() {
   }
   Palette_ = moved;
   for (uint32_t y = 0; y < Height_; ++y) {
-    uint8_t* row = Pixels_.data() + static_cast<size_t>(y) * Stride_;
+    uint8_t* row = const_cast<uint8_t*>(ScanLine(y));
     for (uint32_t x = 0; x < Width_; ++x) {
       if (BitCount_ == 8) {
         row[x] = remap[row[x]];
@@ -393,27 +404,43 @@ uint32_t TBMPReader::RowWidth() const {
   }
 }
 
-std::vector<uint8_t> TBMPReader::MakeLosslessPixels(bool withAlpha) const {
-  std::vector<uint8_t> out;
+size_t TBMPReader::LosslessSize(bool withAlpha) const {
+  const size_t rows = static_cast<size_t>(RowWidth()) * Height_;
+  switch (BitmapFormat()) {
+    case kBitmapFormatColorMapped:
+      return ColorCount_ * (withAlpha ? 4u : 3u) + rows;
+    case kBitmapFormatRGB15:
+      return rows * 2;
+    case kBitmapFormatRGB24:
+    case kBitmapFormatARGB32:
+      return static_cast<size_t>(Width_) * Height_ * 4;
+    default:
+      return 0;
+  }
+}
+
+void TBMPReader::WriteLosslessPixels(bool withAlpha, const std::function<void(const uint8_t*, size_t)>& sink) const {
   const uint8_t format = BitmapFormat();
   const uint32_t rowWidth = RowWidth();
-  const size_t padding = rowWidth - Width_;
+  // One row at a time: a large picture is never held twice.
+  std::vector<uint8_t> out;
   switch (format) {
     case kBitmapFormatColorMapped: {
-      out.reserve(ColorCount_ * 4 + static_cast<size_t>(rowWidth) * Height_);
       for (uint32_t i = 0; i < ColorCount_; ++i) {
         out.insert(out.end(), {Palette_[i].R, Palette_[i].G, Palette_[i].B});
         if (withAlpha) out.push_back(Palette_[i].A);
       }
+      if (!out.empty()) sink(out.data(), out.size());
+      out.assign(rowWidth, 0);
       for (uint32_t y = 0; y < Height_; ++y) {
-        for (uint32_t x = 0; x < Width_; ++x) out.push_back(PixelIndex(x, y));
-        out.insert(out.end(), padding, 0);
+        for (uint32_t x = 0; x < Width_; ++x) out[x] = PixelIndex(x, y);
+        sink(out.data(), out.size());
       }
       break;
     }
     case kBitmapFormatRGB15: {
       const bool plain555 = MaskR_ == 0x7C00 && MaskG_ == 0x03E0 && MaskB_ == 0x001F;
-      out.reserve(static_cast<size_t>(rowWidth) * Height_ * 2);
+      out.assign(static_cast<size_t>(rowWidth) * 2, 0);
       for (uint32_t y = 0; y < Height_; ++y) {
         const uint8_t* row = ScanLine(y);
         for (uint32_t x = 0; x < Width_; ++x) {
@@ -422,24 +449,22 @@ std::vector<uint8_t> TBMPReader::MakeLosslessPixels(bool withAlpha) const {
             uint32_t c = PixelARGB(x, y);
             v = ((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 | ((c >> 3) & 0x1F);
           }
-          out.push_back(static_cast<uint8_t>(v >> 8));
-          out.push_back(static_cast<uint8_t>(v));
+          out[static_cast<size_t>(x) * 2] = static_cast<uint8_t>(v >> 8);
+          out[static_cast<size_t>(x) * 2 + 1] = static_cast<uint8_t>(v);
         }
-        out.insert(out.end(), padding * 2, 0);
+        sink(out.data(), out.size());
       }
       break;
     }
     case kBitmapFormatRGB24:
     case kBitmapFormatARGB32: {
-      // Written in place: large pictures have tens of millions of pixels.
-      const size_t start = out.size();
-      out.resize(start + static_cast<size_t>(Width_) * Height_ * 4);
-      uint8_t* d = out.data() + start;
+      out.resize(static_cast<size_t>(Width_) * 4);
       // The usual 32-bit layout (B, G, R, A bytes) needs no bit-field work.
       const bool plainBGRA =
           BitCount_ == 32 && MaskA_ == 0xFF000000u && MaskR_ == 0x00FF0000u && MaskG_ == 0x0000FF00u && MaskB_ == 0xFFu;
       for (uint32_t y = 0; y < Height_; ++y) {
         const uint8_t* row = ScanLine(y);
+        uint8_t* d = out.data();
         for (uint32_t x = 0; x < Width_; ++x, d += 4) {
           uint32_t c;
           if (plainBGRA) {
@@ -458,11 +483,18 @@ std::vector<uint8_t> TBMPReader::MakeLosslessPixels(bool withAlpha) const {
           d[2] = static_cast<uint8_t>(c >> 8);
           d[3] = static_cast<uint8_t>(c);
         }
+        sink(out.data(), out.size());
       }
       break;
     }
     default:
       break;
   }
+}
+
+std::vector<uint8_t> TBMPReader::MakeLosslessPixels(bool withAlpha) const {
+  std::vector<uint8_t> out;
+  out.reserve(LosslessSize(withAlpha));
+  WriteLosslessPixels(withAlpha, [&out](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
   return out;
 }

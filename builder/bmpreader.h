@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class TBMPReader {
   // Reads from the stream's current position to its end.
   void LoadFromStream(TStream& stream);
   void LoadFromBytes(const uint8_t* data, size_t size);
+  // Takes the file over: rows stored plainly are used where they lie
+  // instead of being copied, so a large picture is held once.
+  void LoadFromBytes(std::vector<uint8_t>&& file);
 
   bool Empty() const { return Width_ == 0 || Height_ == 0; }
   uint32_t Width() const { return Width_; }
@@ -56,7 +60,7 @@ class TBMPReader {
 
   // Row y counted from the top, in the file's pixel layout.
   const uint8_t* ScanLine(uint32_t y) const {
-    return Pixels_.data() + static_cast<size_t>(y) * Stride_;
+    return Pixels_.data() + Offset_ + static_cast<size_t>(Flipped_ ? Height_ - 1 - y : y) * Stride_;
   }
   uint32_t Stride() const { return Stride_; }
   // Palette index of a 1, 4 or 8-bit pixel (y from the top).
@@ -78,9 +82,15 @@ class TBMPReader {
   // pixels all zero; 24-bit as 0, R, G, B; 16-bit as the 5-5-5 value high
   // byte first.
   std::vector<uint8_t> MakeLosslessPixels(bool withAlpha) const;
+  // The same data handed to sink a piece at a time (the palette, then each
+  // row), so that it can be compressed without holding it whole; and its
+  // total size.
+  void WriteLosslessPixels(bool withAlpha, const std::function<void(const uint8_t*, size_t)>& sink) const;
+  size_t LosslessSize(bool withAlpha) const;
 
  private:
   void Clear();
+  void Load(const uint8_t* data, size_t size, std::vector<uint8_t>* owned);
   void ReducePalette();
 
   uint32_t Width_ = 0;
@@ -93,5 +103,9 @@ class TBMPReader {
   // Bit-field masks of 16 and 32-bit pixels (alpha 0: no alpha channel).
   uint32_t MaskR_ = 0, MaskG_ = 0, MaskB_ = 0, MaskA_ = 0;
   uint32_t Stride_ = 0;
+  // The rows, top first; or, when the reader holds the whole file, from
+  // Offset_ on in the file's own order (Flipped_: bottom first).
   std::vector<uint8_t> Pixels_;
+  size_t Offset_ = 0;
+  bool Flipped_ = false;
 };

@@ -16,15 +16,57 @@
 
 namespace {
 
-std::vector<uint8_t> Compress(const uint8_t* data, size_t size) {
-  uLongf length = compressBound(static_cast<uLong>(size));
-  std::vector<uint8_t> out(length);
-  if (compress2(out.data(), &length, data, static_cast<uLong>(size), Z_DEFAULT_COMPRESSION) !=
-      Z_OK) {
-    ThrowFormatError("Bitmap data could not be compressed");
+// Deflates data handed over a piece at a time; the same bytes as compressing
+// it whole, without holding the whole.
+class TDeflater {
+ public:
+  TDeflater() {
+    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) ThrowFormatError("Bitmap data could not be compressed");
   }
-  out.resize(length);
-  return out;
+  ~TDeflater() { deflateEnd(&z_); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  void Add(const uint8_t* data, size_t size) { Run(data, size, Z_NO_FLUSH); }
+  std::vector<uint8_t> Finish() {
+    Run(nullptr, 0, Z_FINISH);
+    out_.resize(used_);
+    out_.shrink_to_fit();
+    return std::move(out_);
+  }
+
+ private:
+  void Run(const uint8_t* data, size_t size, int flush) {
+    // zlib counts in 32 bits: large inputs go in slices.
+    do {
+      const size_t slice = std::min<size_t>(size, 1u << 30);
+      z_.next_in = const_cast<Bytef*>(data);
+      z_.avail_in = static_cast<uInt>(slice);
+      const int last = slice == size ? flush : Z_NO_FLUSH;
+      int rc;
+      do {
+        if (used_ == out_.size()) out_.resize(std::max<size_t>(out_.size() * 2, 1u << 16));
+        z_.next_out = out_.data() + used_;
+        z_.avail_out = static_cast<uInt>(std::min<size_t>(out_.size() - used_, 1u << 30));
+        const uInt before = z_.avail_out;
+        rc = deflate(&z_, last);
+        used_ += before - z_.avail_out;
+        if (rc == Z_STREAM_ERROR) ThrowFormatError("Bitmap data could not be compressed");
+      } while (z_.avail_in > 0 || (last == Z_FINISH && rc != Z_STREAM_END));
+      data += slice;
+      size -= slice;
+    } while (size > 0);
+  }
+
+  z_stream z_{};
+  std::vector<uint8_t> out_;
+  size_t used_ = 0;
+};
+
+std::vector<uint8_t> Deflated(const uint8_t* data, size_t size) {
+  TDeflater deflater;
+  deflater.Add(data, size);
+  return deflater.Finish();
 }
 
 // A fingerprint of bytes as text, for telling pictures apart.
@@ -86,9 +128,10 @@ void TFlashImage::LoadDataFromFile(const std::string& fileName) {
     Height_ = loaded.Height_;
     if (Compacting()) ContentKey_ = "J" + DigestText(Data_);
   } else if (ext == "BMP") {
-    const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    auto jpeg = Compacting() ? JPEGSourceOf(fileName, bytes) : nullptr;
     // Known already: nothing to convert or compress.
-    if (TakeBMP(bytes, Compacting() ? JPEGSourceOf(fileName, bytes) : nullptr)) return;
+    if (TakeBMP(std::move(bytes), std::move(jpeg))) return;
   } else {
     throw ESWFError("Image format \"" + ext + "\" not supported!");
   }
@@ -115,16 +158,17 @@ void TFlashImage::ShareWith(TFlashImage& source) {
   AlphaData_.reset();
 }
 
-void TFlashImage::LoadDataFromBMP(const std::vector<uint8_t>& bytes,
-                                  std::shared_ptr<const std::vector<uint8_t>> jpegSource) {
-  if (TakeBMP(bytes, Compacting() ? std::move(jpegSource) : nullptr)) return;
+void TFlashImage::LoadDataFromBMP(std::vector<uint8_t> bytes, std::shared_ptr<const std::vector<uint8_t>> jpegSource) {
+  if (TakeBMP(std::move(bytes), Compacting() ? std::move(jpegSource) : nullptr)) return;
   SharedWith_ = nullptr;
   if (Compacting() && !ContentKey_.empty()) Owner->ShareImage(*this);
 }
 
-bool TFlashImage::TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+bool TFlashImage::TakeBMP(std::vector<uint8_t> bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+  // Told apart by the file's bytes, which the reader then takes over.
+  std::string key = Compacting() ? "B" + DigestText(bytes) : std::string();
   auto reader = std::make_unique<TBMPReader>();
-  reader->LoadFromBytes(bytes.data(), bytes.size());
+  reader->LoadFromBytes(std::move(bytes));
   ContentKey_.clear();
   IsJPEG_ = false;
   HasAlpha_ = false;
@@ -133,7 +177,7 @@ bool TFlashImage::TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<con
   GetBMPInfo();
   // Colour-mapped pictures stay apart: SetTransparentColor may change them.
   if (!Compacting() || BitmapFormat_ == kBitmapFormatColorMapped) return false;
-  ContentKey_ = "B" + DigestText(bytes);
+  ContentKey_ = std::move(key);
   if (TFlashImage* earlier = Owner->ImageWithContent(ContentKey_); earlier && earlier != this) {
     ShareWith(*earlier);
     return true;
@@ -205,8 +249,9 @@ void TFlashImage::SetTransparentColor(uint32_t color) {
 
 void TFlashImage::MakeLosslessData() {
   if (!BMP_) return;
-  std::vector<uint8_t> pixels = BMP_->MakeLosslessPixels(HasAlpha_);
-  Data_ = Compress(pixels.data(), pixels.size());
+  TDeflater deflater;
+  BMP_->WriteLosslessPixels(HasAlpha_, [&deflater](const uint8_t* p, size_t n) { deflater.Add(p, n); });
+  Data_ = deflater.Finish();
   DataState_ = dsLossless;
 }
 
@@ -245,7 +290,7 @@ void TFlashImage::WriteToStream(TBitsEngine& be) {
       tag.CharacterId = CharacterId;
       SetJPEGData(tag, Data_);
       const std::vector<uint8_t>& alpha = AlphaData_->Data();
-      tag.SetAlphaData(Compress(alpha.data(), alpha.size()));
+      tag.SetAlphaData(Deflated(alpha.data(), alpha.size()));
       tag.WriteToStream(be);
     } else {
       TSWFDefineBitsJPEG2 tag;

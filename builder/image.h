@@ -40,8 +40,7 @@ class TFlashImage : public TFlashIDObject {
   // (ESWFFormatError when damaged; the image is then unchanged). When
   // compacting, jpegSource (the JPEG file the pixels were decoded from, see
   // TBitmap32::JPEGSource) is stored instead of the pixels.
-  void LoadDataFromBMP(const std::vector<uint8_t>& bytes,
-                       std::shared_ptr<const std::vector<uint8_t>> jpegSource = nullptr);
+  void LoadDataFromBMP(std::vector<uint8_t> bytes, std::shared_ptr<const std::vector<uint8_t>> jpegSource = nullptr);
 
   uint16_t Width() const { return Width_; }
   uint16_t Height() const { return Height_; }
@@ -89,7 +88,7 @@ class TFlashImage : public TFlashIDObject {
   void GetBMPInfo();
   // Loads the BMP bytes; true when an earlier image of the movie holds the
   // same picture and this one now shares it.
-  bool TakeBMP(const std::vector<uint8_t>& bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
+  bool TakeBMP(std::vector<uint8_t> bytes, std::shared_ptr<const std::vector<uint8_t>> jpeg);
   void CheckProgressiveJPEG();
 
   bool Compacting() const;

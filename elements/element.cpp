@@ -194,13 +194,14 @@ void TSwfElement::makeSnapshot(TFlashMovie& movie) {
 
   // The picture reaches the movie through the working bitmap's bytes.
   TFlashImage* image = nullptr;
+  const bool hasPicture = loaded.bitmap != nullptr;
   try {
-    image = addWorkingPicture(movie, loaded.bitmap.get(), "", "TSwfElement.makeSnapshot");
+    image = addWorkingPicture(movie, std::move(loaded.bitmap), "", "TSwfElement.makeSnapshot");
   } catch (const ESWFCapacityError&) {
     throw;
   } catch (const std::exception& e) {
     // Without a picture the (empty) working bitmap is of no use to anybody.
-    if (loaded.bitmap) logSnapshot(e.what());
+    if (hasPicture) logSnapshot(e.what());
   }
   if (image) {
     shape->SetImageFill(*image, 1, 1.0f, 1.0f);

@@ -86,7 +86,7 @@ TFlashImage* TSwfImageElement::loadPicture(TFlashMovie& movie) {
     }
     return nullptr;
   }
-  TFlashImage* image = addWorkingPicture(movie, loaded.bitmap.get(), resolveDocumentPath("exp.bmp"), kSource);
+  TFlashImage* image = addWorkingPicture(movie, std::move(loaded.bitmap), resolveDocumentPath("exp.bmp"), kSource);
   if (image) reportPictureStored(*image);
   return image;
 }

@@ -166,16 +166,19 @@ std::string describePictureProblem(const TLoadedPicture& loaded, const std::stri
   return "";
 }
 
-TFlashImage* addWorkingPicture(TFlashMovie& movie, const TBitmap32* picture, const std::string& copyPath,
+TFlashImage* addWorkingPicture(TFlashMovie& movie, std::unique_ptr<TBitmap32> picture, const std::string& copyPath,
                                const std::string& source) {
-  const std::vector<uint8_t> bytes = picture ? picture->SaveToBMP() : TBitmap32().SaveToBMP();
+  std::vector<uint8_t> bytes = picture ? picture->SaveToBMP() : TBitmap32().SaveToBMP();
+  const bool hasPicture = picture != nullptr;
+  auto jpegSource = picture ? picture->JPEGSource() : nullptr;
+  picture.reset();
   const std::string working = workingBitmapPath();
   try {
     writeFile(working, bytes);
   } catch (const std::exception& e) {
     throw std::runtime_error("Arbeitsbild nicht verwendbar: " + working + " (" + e.what() + ")");
   }
-  if (!picture) return nullptr;
+  if (!hasPicture) return nullptr;
   if (!copyPath.empty()) {
     try {
       writeFile(copyPath, bytes);
@@ -184,7 +187,7 @@ TFlashImage* addWorkingPicture(TFlashMovie& movie, const TBitmap32* picture, con
     }
   }
   TFlashImage* image = movie.AddImage();
-  image->LoadDataFromBMP(bytes, picture->JPEGSource());
+  image->LoadDataFromBMP(std::move(bytes), std::move(jpegSource));
   return image;
 }
 

@@ -46,7 +46,9 @@ std::string describePictureProblem(const TLoadedPicture& loaded, const std::stri
 // without a picture). The movie never reads the file back. A working bitmap
 // that cannot be written throws "Arbeitsbild nicht verwendbar: <path> (why)"
 // and adds nothing; a copy that cannot be written is only logged under source.
-TFlashImage* addWorkingPicture(TFlashMovie& movie, const TBitmap32* picture, const std::string& copyPath,
+// The picture is let go as soon as its bytes are made: a large one is not
+// held twice.
+TFlashImage* addWorkingPicture(TFlashMovie& movie, std::unique_ptr<TBitmap32> picture, const std::string& copyPath,
                                const std::string& source);
 
 // Counts the image in the conversion report: shared with an earlier one,

@@ -42,11 +42,10 @@ namespace {
 // back and made into the pixels of a lossless bitmap tag. Our own file must
 // always read back.
 void BuildPicture(const TBitmap32& bitmap) {
-  const std::vector<uint8_t> file = bitmap.SaveToBMP();
   TBMPReader reader;
-  reader.LoadFromBytes(file.data(), file.size());
+  reader.LoadFromBytes(bitmap.SaveToBMP());
   if (reader.Width() != bitmap.Width() || reader.Height() != bitmap.Height()) __builtin_trap();
-  (void)reader.MakeLosslessPixels(true);
+  reader.WriteLosslessPixels(true, [](const uint8_t*, size_t) {});
 }
 
 int DecodeWith(TAbstractImages& decoder, const uint8_t* data, size_t size) {
@@ -110,8 +109,12 @@ int FuzzBmp(const uint8_t* data, size_t size) {
     return 0;
   }
   if (reader.Empty()) return 0;
-  (void)reader.MakeLosslessPixels(true);
+  const std::vector<uint8_t> pixels = reader.MakeLosslessPixels(true);
   (void)reader.MakeLosslessPixels(false);
+  // A reader that takes the file over uses its rows in place: same pixels.
+  TBMPReader owner;
+  owner.LoadFromBytes(std::vector<uint8_t>(data, data + size));
+  if (owner.MakeLosslessPixels(true) != pixels) __builtin_trap();
   return 0;
 }
 

@@ -468,6 +468,13 @@ TEST(BMPReader, DecodesEveryDepthAndLayoutTopRowFirst) {
     EXPECT_EQ(r.Width(), 3u);
     EXPECT_EQ(r.Height(), 2u);
     EXPECT_EQ(AllPixels(r), c.Expected);
+    // Taking the file over (rows used where they lie, bottom-up or not)
+    // reads the same picture.
+    TBMPReader owner;
+    owner.LoadFromBytes(Bytes(c.File));
+    EXPECT_EQ(AllPixels(owner), c.Expected);
+    EXPECT_EQ(owner.MakeLosslessPixels(true), r.MakeLosslessPixels(true));
+    EXPECT_EQ(owner.ColorCount(), r.ColorCount());
   }
 }
 
