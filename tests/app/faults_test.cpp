@@ -24,6 +24,7 @@
 #include "swf/bitmaps.h"
 #include "swf/stream.h"
 #include "swf/swfstream.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -70,10 +71,7 @@ struct TRun {
 class FaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vaz_faults_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    root_ = freshTestDir("vaz_faults");
     dir_ = root_ / "show";
     fs::create_directories(dir_);
     std::ofstream(dir_ / "show.vaz") << presentation("Intro", {});

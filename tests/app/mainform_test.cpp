@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "document/executors.h"
 #include "document/translator.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -92,11 +93,7 @@ class TProbeTranslator : public TVazToSWFHelper {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vaz_run_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_run");
     vaz_ = (dir_ / "show.vaz").string();
     std::ofstream(vaz_) << "<dedaCourse><TimeLine/></dedaCourse>";
     TNonParsedInfo::getInstance().clear();

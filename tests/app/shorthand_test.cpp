@@ -14,6 +14,7 @@
 #include "common/report.h"
 #include "common/settings.h"
 #include "document/executors.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -75,11 +76,7 @@ const char* const kGood = R"(<dedaCourse>
 class ShorthandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vaz_short_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_short");
     TNonParsedInfo::getInstance().clear();
     TWarnErrorLog::getInstance().clear();
     TExecuteCommands::resetRunState();

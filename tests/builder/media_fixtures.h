@@ -234,4 +234,18 @@ inline std::vector<Tag> SplitTags(const Bytes& body) {
   return tags;
 }
 
+// The codes of tags, in order; the tags of one code.
+inline std::vector<uint16_t> Codes(const std::vector<Tag>& tags) {
+  std::vector<uint16_t> c;
+  for (const auto& t : tags) c.push_back(t.code);
+  return c;
+}
+
+inline std::vector<Tag> OfCode(const std::vector<Tag>& tags, uint16_t code) {
+  std::vector<Tag> out;
+  for (const auto& t : tags)
+    if (t.code == code) out.push_back(t);
+  return out;
+}
+
 }  // namespace media

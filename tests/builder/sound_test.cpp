@@ -29,18 +29,8 @@ struct Movie {
   }
 };
 
-std::vector<uint16_t> Codes(const std::vector<media::Tag>& tags) {
-  std::vector<uint16_t> c;
-  for (const auto& t : tags) c.push_back(t.code);
-  return c;
-}
-
-std::vector<media::Tag> OfCode(const std::vector<media::Tag>& tags, uint16_t code) {
-  std::vector<media::Tag> out;
-  for (const auto& t : tags)
-    if (t.code == code) out.push_back(t);
-  return out;
-}
+using media::Codes;
+using media::OfCode;
 
 TEST(MPEGHeader, DecodesRealHeaderWords) {
   struct Case {

@@ -20,18 +20,8 @@ namespace {
 
 using media::Bytes;
 
-std::vector<uint16_t> Codes(const std::vector<media::Tag>& tags) {
-  std::vector<uint16_t> c;
-  for (const auto& t : tags) c.push_back(t.code);
-  return c;
-}
-
-std::vector<media::Tag> OfCode(const std::vector<media::Tag>& tags, uint16_t code) {
-  std::vector<media::Tag> out;
-  for (const auto& t : tags)
-    if (t.code == code) out.push_back(t);
-  return out;
-}
+using media::Codes;
+using media::OfCode;
 
 // An H.263 picture header: start code, version 0, temporal reference, size code [, width, height].
 Bytes H263Header(uint32_t sizeCode, uint32_t w = 0, uint32_t h = 0, uint32_t startCode = 1) {

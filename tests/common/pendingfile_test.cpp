@@ -1,6 +1,7 @@
 // Files that appear only when complete, also when the process is interrupted
 // in the middle of writing one.
 #include "common/pendingfile.h"
+#include "tests/support/testdir.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,11 +22,7 @@ namespace {
 class PendingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vaz_pending_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_pending");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -14,6 +14,7 @@
 #include "common/host.h"
 #include "common/log.h"
 #include "document/executors.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -109,10 +110,7 @@ class ParserTest : public ::testing::Test {
   void SetUp() override {
     TWarnErrorLog::getInstance().clear();
     TExecuteCommands::resetRunState();
-    dir_ = fs::temp_directory_path() /
-           ("vaz_parser_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_parser");
   }
   void TearDown() override {
     fs::remove_all(dir_);

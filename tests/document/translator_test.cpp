@@ -23,6 +23,7 @@
 #include "movie/swfmovie.h"
 #include "swf/errors.h"
 #include "tests/support/runstate.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -50,11 +51,7 @@ std::string layer(const std::string& body) {
 class TranslatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vaz_translator_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_translator");
     resetConversionRun();
     setRunSettings(dir_, 1024, 768);
   }

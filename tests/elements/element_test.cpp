@@ -27,6 +27,7 @@
 #include "swf/stream.h"
 #include "tests/support/elementrun.h"
 #include "tests/support/listing.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -236,11 +237,7 @@ class SnapshotTest : public ElementTest {
  protected:
   void SetUp() override {
     ElementTest::SetUp();
-    // One folder per process and test: test runs in parallel must not share it.
-    dir_ = fs::temp_directory_path() /
-           ("vaz_snapshot_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = freshTestDir("vaz_snapshot");
     fs::create_directories(dir_ / "vaz_img_vaz");
     TNonParsedInfo::getInstance().setValue("VazDirPath", dir_.string() + "/");
   }

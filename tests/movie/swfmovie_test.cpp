@@ -21,6 +21,7 @@
 #include "swf/errors.h"
 #include "swf/stream.h"
 #include "swf/swfstream.h"
+#include "tests/support/testdir.h"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
@@ -61,11 +62,7 @@ class TStubElement : public TSwfElement {
 class SwfMovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vaz_swfmovie_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDir("vaz_swfmovie");
     TWarnErrorLog::getInstance().clear();
     TNonParsedInfo& info = TNonParsedInfo::getInstance();
     info.clear();
