@@ -7,78 +7,29 @@
 //   node interaction.mjs --vaz2swf PATH [--only NAME,...] [--keep]
 //
 // Exit code 0 when every case passes, 1 otherwise.
-import { spawnSync } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { inflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { openMovie, playDir, shutdown } from "../play/lib/player.mjs";
+import { openMovie, shutdown } from "../play/lib/player.mjs";
+import { runCases } from "../play/lib/check.mjs";
+import { ConvertCheck, convert as convertWith, parseOptions } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const examples = resolve(here, "../../examples");
 
-function usage(msg) {
-  console.error(`interaction: ${msg}\nusage: node interaction.mjs --vaz2swf PATH [--only NAME,...] [--keep]`);
-  process.exit(2);
-}
-
-const args = process.argv.slice(2);
-const opt = { vaz2swf: null, only: null, keep: false };
-for (let i = 0; i < args.length; i++) {
-  const a = args[i];
-  const val = () => (i + 1 < args.length ? args[++i] : usage(`${a} needs a value`));
-  if (a === "--vaz2swf") opt.vaz2swf = resolve(val());
-  else if (a === "--only") opt.only = val().split(",");
-  else if (a === "--keep") opt.keep = true;
-  else usage(`unknown option ${a}`);
-}
-if (!opt.vaz2swf) usage("--vaz2swf is required");
+const opt = parseOptions("interaction");
 const work = mkdtempSync(join(tmpdir(), "vaz-interaction-"));
 
 // ---- converting and checking ------------------------------------------------------------
 
-function convert(vaz, outName) {
-  const log = join(dirname(vaz), `${outName}.log`);
-  const r = spawnSync(opt.vaz2swf, [`-f=${vaz}`, `-o=${outName}`, "-t=s", "-l=en", "-m=embedded_xpc", `-g=${log}`], {
-    encoding: "latin1",
-    timeout: 120000,
-  });
-  return { status: r.status, stderr: r.stderr, log: existsSync(log) ? readFileSync(log, "latin1") : "", swf: join(dirname(vaz), `${outName}.swf`) };
-}
-
-function swfcheck(file) {
-  const r = spawnSync(process.execPath, [join(playDir, "swfcheck.mjs"), file], { encoding: "utf8", timeout: 60000 });
-  return r.status === 0 ? [] : [(r.stderr || r.stdout || `exit ${r.status}`).trim()];
-}
+const convert = (vaz, outName) => convertWith(opt.vaz2swf, vaz, outName);
 
 // The uncompressed body of a CWS movie, as text, to look for export names.
 function movieText(file) {
   const bytes = readFileSync(file);
   return inflateSync(bytes.subarray(8)).toString("latin1");
-}
-
-class Check {
-  constructor(name) {
-    this.name = name;
-    this.failures = [];
-  }
-  ok(cond, what) {
-    if (!cond) this.failures.push(what);
-    return !!cond;
-  }
-  eq(got, want, what) {
-    return this.ok(JSON.stringify(got) === JSON.stringify(want), `${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-  }
-  converted(run) {
-    if (!this.ok(run.status === 0 && existsSync(run.swf), `converter exit ${run.status}: ${run.stderr.trim()}`)) return false;
-    for (const p of swfcheck(run.swf)) this.failures.push(`swfcheck: ${p}`);
-    return true;
-  }
-  colour(got, want, what, tol = 24) {
-    const ok = got.every((c, i) => Math.abs(c - want[i]) <= tol);
-    return this.ok(ok, `${what}: got rgb(${got}), want about rgb(${want})`);
-  }
 }
 
 async function noPlayErrors(check, movie) {
@@ -359,25 +310,7 @@ const cases = {
 
 let failed = 0;
 try {
-  if (!existsSync(opt.vaz2swf)) usage(`${opt.vaz2swf} does not exist`);
-  for (const [name, fn] of Object.entries(cases)) {
-    if (opt.only && !opt.only.includes(name)) continue;
-    const check = new Check(name);
-    const started = Date.now();
-    try {
-      await fn(check);
-    } catch (e) {
-      check.failures.push(`exception: ${e.stack || e}`);
-    }
-    const secs = ((Date.now() - started) / 1000).toFixed(1);
-    if (check.failures.length) {
-      failed++;
-      console.log(`FAIL ${name} (${secs} s)`);
-      for (const f of check.failures) console.log(`  - ${f}`);
-    } else {
-      console.log(`ok   ${name} (${secs} s)`);
-    }
-  }
+  failed = await runCases(Object.entries(cases).filter(([name]) => !opt.only || opt.only.includes(name)), (name) => new ConvertCheck(name));
 } finally {
   await shutdown();
   if (!opt.keep) rmSync(work, { recursive: true, force: true });

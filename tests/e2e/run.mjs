@@ -9,34 +9,21 @@
 //
 // Exit code 0 when every case passes, 1 otherwise.
 import { spawnSync } from "node:child_process";
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromiumPath, openMovie, playDir, shutdown } from "../play/lib/player.mjs";
+import { runCases } from "../play/lib/check.mjs";
+import { ConvertCheck, convert, parseOptions, swfcheck } from "./lib.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../..");
 const examples = join(root, "examples");
 
-function usage(msg) {
-  console.error(`run: ${msg}\nusage: node run.mjs --vaz2swf PATH [--only NAME,...] [--keep]`);
-  process.exit(2);
-}
-
-const args = process.argv.slice(2);
-const opt = { vaz2swf: null, only: null, keep: false };
-for (let i = 0; i < args.length; i++) {
-  const a = args[i];
-  const val = () => (i + 1 < args.length ? args[++i] : usage(`${a} needs a value`));
-  if (a === "--vaz2swf") opt.vaz2swf = resolve(val());
-  else if (a === "--only") opt.only = val().split(",");
-  else if (a === "--keep") opt.keep = true;
-  else usage(`unknown option ${a}`);
-}
-if (!opt.vaz2swf) usage("--vaz2swf is required");
+const opt = parseOptions("run");
 
 const work = mkdtempSync(join(tmpdir(), "vaz-e2e-"));
 
@@ -48,58 +35,6 @@ function copyExample(name, into = join(work, name)) {
   rmSync(into, { recursive: true, force: true });
   cpSync(join(examples, name), into, { recursive: true });
   return into;
-}
-
-// Runs the converter; returns { status, stdout, stderr, log }.
-function convert(program, vaz, outName, format = "s", extra = []) {
-  const log = join(dirname(vaz), `${outName}.log`);
-  const r = spawnSync(program, [`-f=${vaz}`, `-o=${outName}`, `-t=${format}`, "-l=en", "-m=embedded_xpc", `-g=${log}`, ...extra], {
-    encoding: "latin1",
-    timeout: 120000,
-  });
-  return { status: r.status, stdout: r.stdout, stderr: r.stderr, log: existsSync(log) ? readFileSync(log, "latin1") : "" };
-}
-
-function swfcheck(file) {
-  const r = spawnSync(process.execPath, [join(playDir, "swfcheck.mjs"), file], { encoding: "utf8", timeout: 60000 });
-  return r.status === 0 ? [] : [(r.stderr || r.stdout || `exit ${r.status}`).trim()];
-}
-
-// ---- checking -------------------------------------------------------------------------
-
-class Check {
-  constructor(name) {
-    this.name = name;
-    this.failures = [];
-  }
-  ok(cond, what) {
-    if (!cond) this.failures.push(what);
-    return !!cond;
-  }
-  eq(got, want, what) {
-    return this.ok(JSON.stringify(got) === JSON.stringify(want), `${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-  }
-  // A converted movie: written, exit 0, parses, nothing temporary left.
-  converted(run, file) {
-    if (!this.ok(run.status === 0, `converter exit ${run.status}: ${run.stderr.trim()}\n${run.log.split("\r\n").slice(-15).join("\n")}`)) return false;
-    if (!this.ok(existsSync(file), `${file} not written`)) return false;
-    for (const p of swfcheck(file)) this.failures.push(`swfcheck: ${p}`);
-    this.clean(dirname(file));
-    return true;
-  }
-  clean(dir) {
-    this.ok(!existsSync(join(dir, "ausgabe.bmp")), `ausgabe.bmp left in ${dir}`);
-    this.ok(!existsSync(join(dir, "vaz_img_vaz")), `vaz_img_vaz left in ${dir}`);
-  }
-  // Colour within tol per channel.
-  colour(got, want, what, tol = 24) {
-    const ok = got.length === 3 && got.every((c, i) => Math.abs(c - want[i]) <= tol);
-    return this.ok(ok, `${what}: got rgb(${got}), want about rgb(${want})`);
-  }
-  notColour(got, want, what, tol = 40) {
-    const close = got.every((c, i) => Math.abs(c - want[i]) <= tol);
-    return this.ok(!close, `${what}: rgb(${got}) is still about rgb(${want})`);
-  }
 }
 
 async function probe(check, movie, points) {
@@ -596,25 +531,7 @@ async function playPage(dir, name, { ruffle }) {
 
 let failed = 0;
 try {
-  if (!existsSync(opt.vaz2swf)) usage(`${opt.vaz2swf} does not exist`);
-  for (const [name, fn] of Object.entries(cases)) {
-    if (opt.only && !opt.only.includes(name)) continue;
-    const check = new Check(name);
-    const started = Date.now();
-    try {
-      await fn(check);
-    } catch (e) {
-      check.failures.push(`exception: ${e.stack || e}`);
-    }
-    const secs = ((Date.now() - started) / 1000).toFixed(1);
-    if (check.failures.length) {
-      failed++;
-      console.log(`FAIL ${name} (${secs} s)`);
-      for (const f of check.failures) console.log(`  - ${f}`);
-    } else {
-      console.log(`ok   ${name} (${secs} s)`);
-    }
-  }
+  failed = await runCases(Object.entries(cases).filter(([name]) => !opt.only || opt.only.includes(name)), (name) => new ConvertCheck(name));
 } finally {
   await shutdown();
   if (!opt.keep) rmSync(work, { recursive: true, force: true });

@@ -14,6 +14,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { tmpdir } from "node:os";
 import { openMovie, shutdown } from "../play/lib/player.mjs";
+import { SKIP, runCases } from "../play/lib/check.mjs";
 import { MovieMaker, readMovie } from "./lib/movie.mjs";
 import { scenarios } from "./scenarios.mjs";
 
@@ -46,38 +47,6 @@ function engineFiles() {
   const m = /set\(VAZ_ENGINE_CLASSES([\s\S]*?)\)/.exec(cm);
   if (!m) throw new Error("engine/CMakeLists.txt: class list not found");
   return m[1].split(/\s+/).filter(Boolean).map((c) => join(root, "engine", `${c}.as`));
-}
-
-class Check {
-  constructor(name) {
-    this.name = name;
-    this.failures = [];
-  }
-  ok(cond, what) {
-    if (!cond) this.failures.push(what);
-    return !!cond;
-  }
-  eq(got, want, what) {
-    return this.ok(JSON.stringify(got) === JSON.stringify(want), `${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-  }
-  near(got, want, tol, what) {
-    return this.ok(typeof got === "number" && Math.abs(got - want) <= tol, `${what}: got ${got}, want ${want} +-${tol}`);
-  }
-  // Every line of `want` (string or RegExp) appears in `lines`, in that order.
-  order(lines, want, what) {
-    let at = 0;
-    for (const w of want) {
-      const m = (l) => (w instanceof RegExp ? w.test(l) : l === w);
-      while (at < lines.length && !m(lines[at])) at++;
-      if (at >= lines.length) return this.ok(false, `${what}: "${w}" missing (in order); traces:\n  ${lines.slice(-40).join("\n  ")}`);
-      at++;
-    }
-    return true;
-  }
-  colour(got, want, tol, what) {
-    const ok = got.every((v, i) => Math.abs(v - want[i]) <= tol);
-    return this.ok(ok, `${what}: colour ${JSON.stringify(got)}, want ${JSON.stringify(want)} +-${tol}`);
-  }
 }
 
 // Helpers handed to the scenarios.
@@ -150,42 +119,28 @@ function writeScript(file, text) {
   return file;
 }
 
-let failed = 0;
 const chosen = scenarios.filter((s) => !opt.only || opt.only.includes(s.name));
 if (opt.only && chosen.length !== opt.only.length) usage(`unknown scenario in ${opt.only.join(",")}`);
-try {
-  for (const s of chosen) {
-    const t = new Check(s.name);
-    const started = Date.now();
-    let movie = null;
-    try {
-      const path = s.build(ctx);
-      if (path === null) {
-        console.log(`SKIP ${s.name}`);
-        continue;
-      }
-      movie = await openMovie(path);
-      const h = tools(movie);
-      await s.run(h, t, ctx);
-      const errors = await movie.errors();
-      t.eq(errors, [], "player errors");
-      const console_ = await movie.console();
-      const bad = console_.filter((e) => /error|panic|timeout/i.test(e.text) && e.type !== "log");
-      t.eq(bad.map((e) => e.text.slice(0, 200)), [], "player console errors");
-    } catch (e) {
-      t.failures.push(`exception: ${e.stack || e}`);
-    } finally {
-      if (movie) await movie.close().catch(() => {});
-    }
-    const ms = Date.now() - started;
-    if (t.failures.length) {
-      failed++;
-      console.log(`FAIL ${s.name} (${ms} ms)`);
-      for (const f of t.failures) console.log(`  - ${f}`);
-    } else {
-      console.log(`ok   ${s.name} (${ms} ms)`);
-    }
+
+// A scenario builds its movie, plays it and checks it; the player must report
+// no error.
+async function play(s, t) {
+  const path = s.build(ctx);
+  if (path === null) return SKIP;
+  const movie = await openMovie(path);
+  try {
+    await s.run(tools(movie), t, ctx);
+    t.eq(await movie.errors(), [], "player errors");
+    const bad = (await movie.console()).filter((e) => /error|panic|timeout/i.test(e.text) && e.type !== "log");
+    t.eq(bad.map((e) => e.text.slice(0, 200)), [], "player console errors");
+  } finally {
+    await movie.close().catch(() => {});
   }
+}
+
+let failed = 0;
+try {
+  failed = await runCases(chosen.map((s) => [s.name, (t) => play(s, t)]));
 } finally {
   await shutdown();
 }

@@ -38,9 +38,9 @@ trace("test " + (S1A instanceof Element) + " " + (S1A.geo instanceof SubElement)
     }
     await h.movie.mouse.drag([250, 330], [300, 300]);
     t.eq(h.lastMove(await h.fresh(), "S1N"), null, "an element that is not movable stays");
-    t.colour(await h.movie.pixel(180, 60), [255, 0, 0], 8, "S1A drawn at its new place");
-    t.colour(await h.movie.pixel(100, 60), [255, 255, 255], 8, "S1A gone from its old place");
-    t.colour(await h.movie.pixel(130, 280), [0, 160, 0], 8, "S1D on its line");
+    t.colour(await h.movie.pixel(180, 60), [255, 0, 0], "S1A drawn at its new place", 8);
+    t.colour(await h.movie.pixel(100, 60), [255, 255, 255], "S1A gone from its old place", 8);
+    t.colour(await h.movie.pixel(130, 280), [0, 160, 0], "S1D on its line", 8);
   },
 };
 
@@ -210,7 +210,7 @@ trace("test ready");
     t.near(p.S1R.x, 260, 0.01, "free push: master reaches the pointer");
     t.near(p.S1S.xMin, p.S1R.xMax, 1, "free push: slave just ahead of the master");
     // Moving the slave itself pushes nothing.
-    t.colour(await h.movie.pixel(Math.round(p.S1S.x), 80), [0, 0, 255], 8, "pushed slave drawn at its new place");
+    t.colour(await h.movie.pixel(Math.round(p.S1S.x), 80), [0, 0, 255], "pushed slave drawn at its new place", 8);
   },
 };
 
@@ -281,19 +281,19 @@ const switches = {
     await click(0, 2, 2);
     lines = await h.fresh();
     t.eq(lines.filter((l) => l.startsWith("switch")), ["switch S1Oa1 on", "switch S1Oc0 on", "switch S1Os2 off"], "on/off clicks");
-    t.colour(await h.movie.pixel(...at(0, 0, 1)), [255, 191, 191], 10, "on/off + opaque: on is opacity 64 of 255");
-    t.colour(await h.movie.pixel(...at(0, 0, 0)), [255, 0, 0], 10, "on/off + opaque: off keeps the element's look");
-    t.colour(await h.movie.pixel(...at(0, 1, 0)), [0, 0, 255], 10, "on/off + colour: on is the new fill");
-    t.colour(await h.movie.pixel(...at(0, 2, 1)), [255, 128, 128], 12, "on/off + swap (inverse): starts on (lightened)");
-    t.colour(await h.movie.pixel(...at(0, 2, 2)), [255, 0, 0], 10, "on/off + swap: off is the plain look");
+    t.colour(await h.movie.pixel(...at(0, 0, 1)), [255, 191, 191], "on/off + opaque: on is opacity 64 of 255", 10);
+    t.colour(await h.movie.pixel(...at(0, 0, 0)), [255, 0, 0], "on/off + opaque: off keeps the element's look", 10);
+    t.colour(await h.movie.pixel(...at(0, 1, 0)), [0, 0, 255], "on/off + colour: on is the new fill", 10);
+    t.colour(await h.movie.pixel(...at(0, 2, 1)), [255, 128, 128], "on/off + swap (inverse): starts on (lightened)", 12);
+    t.colour(await h.movie.pixel(...at(0, 2, 2)), [255, 0, 0], "on/off + swap: off is the plain look", 10);
     await click(0, 1, 0);
     t.eq((await h.fresh()).filter((l) => l.startsWith("switch")), ["switch S1Oc0 off"], "on/off: second click turns off");
-    t.colour(await h.movie.pixel(...at(0, 1, 0)), [255, 0, 0], 10, "on/off + colour: off restores the fill");
+    t.colour(await h.movie.pixel(...at(0, 1, 0)), [255, 0, 0], "on/off + colour: off restores the fill", 10);
     // A click on the master toggles every member, the master among them.
     await h.movie.mouse.click(520, 50);
     t.eq((await h.fresh()).filter((l) => l.startsWith("switch")),
       ["switch S1Oc0 on", "switch S1Oc1 on", "switch S1Oc2 on", "switch S1Ocm on"], "master toggles all");
-    t.colour(await h.movie.pixel(520, 50), [0, 0, 255], 10, "the master shows the on state");
+    t.colour(await h.movie.pixel(520, 50), [0, 0, 255], "the master shows the on state", 10);
     await h.movie.mouse.click(520, 50);
     t.eq((await h.fresh()).filter((l) => l.startsWith("switch")),
       ["switch S1Oc0 off", "switch S1Oc1 off", "switch S1Oc2 off", "switch S1Ocm off"], "master toggles all back");
@@ -307,10 +307,10 @@ const switches = {
       const n = (m) => switchName(1, f, m);
       t.order(lines, [`switch ${n(1)} on`, `switch ${n(1)} off`, `switch ${n(2)} on`], `radio ${EFFECTS[f]}`);
     }
-    t.colour(await h.movie.pixel(...at(1, 1, 2)), [0, 0, 255], 10, "radio + colour: selected member");
-    t.colour(await h.movie.pixel(...at(1, 1, 1)), [255, 0, 0], 10, "radio + colour: previous member restored");
-    t.colour(await h.movie.pixel(...at(1, 0, 2)), [255, 191, 191], 10, "radio + opaque: selected member");
-    t.colour(await h.movie.pixel(...at(1, 2, 2)), [255, 128, 128], 12, "radio + swap: selected member");
+    t.colour(await h.movie.pixel(...at(1, 1, 2)), [0, 0, 255], "radio + colour: selected member", 10);
+    t.colour(await h.movie.pixel(...at(1, 1, 1)), [255, 0, 0], "radio + colour: previous member restored", 10);
+    t.colour(await h.movie.pixel(...at(1, 0, 2)), [255, 191, 191], "radio + opaque: selected member", 10);
+    t.colour(await h.movie.pixel(...at(1, 2, 2)), [255, 128, 128], "radio + swap: selected member", 12);
     // Cyclic: any click moves "on" to the next member, wrapping around.
     for (let f = 0; f < 3; f++) {
       await click(2, f, 2);
@@ -323,7 +323,7 @@ const switches = {
       t.order(lines, [`switch ${n(0)} off`, `switch ${n(1)} on`, `switch ${n(1)} off`, `switch ${n(2)} on`,
         `switch ${n(2)} off`, `switch ${n(0)} on`], `cyclic ${EFFECTS[f]}`);
     }
-    t.colour(await h.movie.pixel(...at(2, 1, 0)), [0, 0, 255], 10, "cyclic + colour: on member after wrapping");
+    t.colour(await h.movie.pixel(...at(2, 1, 0)), [0, 0, 255], "cyclic + colour: on member after wrapping", 10);
     // Sequence: right order turns members on; a wrong click starts over.
     for (let f = 0; f < 3; f++) {
       await click(3, f, 0);
@@ -338,7 +338,7 @@ const switches = {
       t.order(lines, [`switch ${n(0)} on`, `switch ${n(0)} off`, "sequence reset", `switch ${n(0)} on`,
         `switch ${n(1)} on`, `switch ${n(2)} on`, "sequence done"], `sequence ${EFFECTS[f]}`);
     }
-    t.colour(await h.movie.pixel(...at(3, 1, 2)), [0, 0, 255], 10, "sequence + colour: completed");
+    t.colour(await h.movie.pixel(...at(3, 1, 2)), [0, 0, 255], "sequence + colour: completed", 10);
     await h.movie.screenshot(`${h.movie.where}.png`);
   },
 };
@@ -435,7 +435,7 @@ trace("test ready");
       "first list, then the pause list");
     t.ok(lines.includes("test inner button"), "the button inside the element got the click too");
     t.ok(!lines.includes("show S1A"), "nothing shown during the pause");
-    t.colour(await h.movie.pixel(100, 100), [255, 255, 255], 8, "S1A hidden");
+    t.colour(await h.movie.pixel(100, 100), [255, 255, 255], "S1A hidden", 8);
     await h.movie.waitFrames(50);
     lines = await h.fresh();
     const xs = lines.filter((l) => l.startsWith("set S1A x")).map((l) => +l.split(" ")[3]);
@@ -448,8 +448,8 @@ trace("test ready");
     t.near(p.S1A.alpha, 50, 0.5, "S1A alpha");
     t.near(p.S1B.x, 320, 0.01, "S1B related x + 20");
     t.near(p.S1C.yMax - p.S1C.yMin, 80, 1.5, "S1C 80 wide, then turned 90 degrees");
-    t.colour(await h.movie.pixel(300, 100), [128, 128, 255], 10, "S1A: blue fill at 50 %");
-    t.colour(await h.movie.pixel(320, 250), [0, 160, 0], 8, "S1B moved next to S1A");
+    t.colour(await h.movie.pixel(300, 100), [128, 128, 255], "S1A: blue fill at 50 %", 10);
+    t.colour(await h.movie.pixel(320, 250), [0, 160, 0], "S1B moved next to S1A", 8);
     // A second click runs the whole chain again.
     await h.movie.mouse.click(40, 360);
     t.order(await h.fresh(), ["list S1Btn clicked start", "hide S1A"], "list runs again");
@@ -572,7 +572,7 @@ const slides = {
     await h.movie.waitFrames(1);
     let lines = await h.fresh();
     t.order(lines, ["slide 3", "test slide 3"], "goto slide S3");
-    t.colour(await h.movie.pixel(40, 100), [255, 255, 255], 8, "slide 1's elements are gone on slide 3");
+    t.colour(await h.movie.pixel(40, 100), [255, 255, 255], "slide 1's elements are gone on slide 3", 8);
     for (const want of ["slide 2", "slide 1", "slide 2"]) {
       await h.movie.mouse.click(40, 40);
       await h.movie.waitFrames(1);
@@ -597,7 +597,7 @@ const slides = {
     lines = await h.fresh();
     t.eq(h.lastMove(lines, "S2Box"), [300, 260], "S2Box drags");
     t.eq(h.lastMove(lines, "S1M"), null, "the removed master does not move");
-    t.colour(await h.movie.pixel(300, 260), [0, 0, 255], 8, "S2Box drawn on slide 2");
+    t.colour(await h.movie.pixel(300, 260), [0, 0, 255], "S2Box drawn on slide 2", 8);
     await h.movie.waitFrames(35);
   },
 };
@@ -690,7 +690,7 @@ trace("test ready");
     for (const [i, n] of ["S1P1", "S1P2", "S1P3"].entries()) {
       const right = Math.round(xs[i]) === homes[i];
       t.ok(lines.includes(`mark ${right ? "true_" : "false_"}${n}`), `${n}: ${right ? "true" : "false"} mark`);
-      t.colour(await h.movie.pixel(Math.round(xs[i]), 150), right ? [0, 128, 0] : [255, 0, 0], 10, `${n}: mark drawn on the piece`);
+      t.colour(await h.movie.pixel(Math.round(xs[i]), 150), right ? [0, 128, 0] : [255, 0, 0], `${n}: mark drawn on the piece`, 10);
     }
     // Put the pieces back in order by dragging, via a parking row, and check.
     for (const [i, n] of ["S1P1", "S1P2", "S1P3"].entries()) await h.movie.mouse.drag([Math.round(xs[i]), 150], [homes[i], 300]);
@@ -700,7 +700,7 @@ trace("test ready");
     await h.movie.mouse.click(500, 350);
     lines = await h.fresh();
     t.order(lines, ["mark true_S1P1", "mark true_S1P2", "mark true_S1P3"], "all marks true");
-    for (const hx of homes) t.colour(await h.movie.pixel(hx, 150), [0, 128, 0], 10, `true mark at ${hx}`);
+    for (const hx of homes) t.colour(await h.movie.pixel(hx, 150), [0, 128, 0], `true mark at ${hx}`, 10);
     // Pieces on equal places: at least one piece still gets another place.
     await h.movie.mouse.click(40, 350);
     const mixed = (await h.fresh()).filter((l) => /^mix S1R/.test(l)).map((l) => +l.split(" ")[2]);
@@ -760,9 +760,9 @@ const packageDebug = {
     t.order(await h.fresh(), ["movable S1A true", "test movieclip 20 movieclip 20 function clicked"], "engine set up");
     await h.movie.mouse.drag([300, 250], [350, 290]);
     t.eq(h.lastMove(await h.fresh(), "S1A"), [350, 250], "drag through the packed engine");
-    t.colour(await h.movie.pixel(100, 94), [30, 160, 50], 12, "Correct.bmp: green");
-    t.colour(await h.movie.pixel(200, 94), [220, 30, 30], 12, "Incorrect.bmp: red");
-    t.colour(await h.movie.pixel(100, 113), [255, 255, 255], 12, "Correct.bmp: round");
+    t.colour(await h.movie.pixel(100, 94), [30, 160, 50], "Correct.bmp: green", 12);
+    t.colour(await h.movie.pixel(200, 94), [220, 30, 30], "Incorrect.bmp: red", 12);
+    t.colour(await h.movie.pixel(100, 113), [255, 255, 255], "Correct.bmp: round", 12);
   },
 };
 
@@ -774,7 +774,7 @@ const packageRelease = {
     await h.movie.mouse.drag([300, 250], [350, 290]);
     const lines = await h.fresh();
     t.eq(lines, ["test movieclip 20 movieclip 20 function clicked"], "the release engine traces nothing");
-    t.colour(await h.movie.pixel(350, 250), [255, 0, 0], 8, "but it moved the element along its line");
+    t.colour(await h.movie.pixel(350, 250), [255, 0, 0], "but it moved the element along its line", 8);
   },
 };
 
