@@ -187,6 +187,11 @@ uint32_t GifColor(const GifColorType& c) { return 0xFF000000u | RGBKey(c.Red, c.
 TBitmap32::TBitmap32(uint32_t width, uint32_t height, uint32_t fill)
     : Width_(width), Height_(height), Pixels_(static_cast<size_t>(width) * height, fill) {}
 
+TBitmap32::TBitmap32(uint32_t width, uint32_t height, std::vector<uint32_t>&& pixels)
+    : Width_(width), Height_(height), Pixels_(std::move(pixels)) {
+  Pixels_.resize(static_cast<size_t>(width) * height);
+}
+
 std::vector<uint8_t> TBitmap32::SaveToBMP() const {
   const uint32_t imageSize = Width_ * Height_ * 4;
   std::vector<uint8_t> out;
@@ -354,8 +359,7 @@ std::unique_ptr<TBitmap32> TPngImages::Decode(const uint8_t* data, size_t size) 
     }
     if (alpha) bitmap->DrawMode = TBitmap32::TDrawMode::Blend;
   } else {
-    *bitmap = TBitmap32(d.Width, d.Height, 0);
-    bitmap->Pixels() = std::move(d.Pixels);
+    *bitmap = TBitmap32(d.Width, d.Height, std::move(d.Pixels));
     if (d.ColorType & PNG_COLOR_MASK_ALPHA) {
       bitmap->DrawMode = TBitmap32::TDrawMode::Blend;
     } else if (d.HasKey) {

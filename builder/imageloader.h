@@ -18,6 +18,8 @@ class TBitmap32 {
   TBitmap32() = default;
   // Every pixel set to fill (opaque black by default).
   TBitmap32(uint32_t width, uint32_t height, uint32_t fill = 0xFF000000u);
+  // Takes over pixels decoded elsewhere (width x height, rows top first).
+  TBitmap32(uint32_t width, uint32_t height, std::vector<uint32_t>&& pixels);
 
   uint32_t Width() const { return Width_; }
   uint32_t Height() const { return Height_; }
