@@ -145,6 +145,23 @@ bool RunPngDecode(TPngDecoder& d) {
   return true;
 }
 
+// libpng allocates a chunk's declared length before it reads the chunk (its
+// own length check only warns while reading), so a 100-byte file could ask
+// for gigabytes: a chunk longer than the rest of the file is refused first.
+void CheckPngChunkLengths(const uint8_t* data, size_t size) {
+  size_t pos = 8;
+  while (pos + 8 <= size) {
+    const uint32_t length = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
+                            static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+    const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
+    if (length > size - pos - 8) {
+      ThrowFormatError("PNG chunk " + type + " claims " + std::to_string(length) + " bytes, more than the file holds");
+    }
+    if (type == "IEND") return;
+    pos += 12 + static_cast<size_t>(length);
+  }
+}
+
 uint32_t RGBKey(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<uint32_t>(r) << 16 | g << 8 | b;
 }
@@ -320,6 +337,7 @@ std::unique_ptr<TBitmap32> TJpgImages::Decode(const uint8_t* data, size_t size) 
 std::unique_ptr<TBitmap32> TPngImages::Decode(const uint8_t* data, size_t size) {
   TransparentColor_ = kNoTransparentColor;
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) ThrowFormatError("Not a PNG file");
+  CheckPngChunkLengths(data, size);
   TPngDecoder d;
   d.Data = data;
   d.Size = size;

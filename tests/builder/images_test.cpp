@@ -886,6 +886,17 @@ TEST(PNG, DamagedFilesRaiseFormatErrors) {
     EXPECT_THROW(decode(huge), ESWFFormatError) << int{high};
   }
   EXPECT_THROW(decode(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}), ESWFFormatError);
+
+  // A chunk after the header claiming 1.6 GB: refused by its length before
+  // anything is allocated for it.
+  Bytes claim(file.begin(), file.begin() + 33);
+  for (char b : {'\x60', '\0', '\0', '\x0C', 's', 'P', 'L', 'T', 'a', 'b', 'c'}) claim.push_back(static_cast<uint8_t>(b));
+  try {
+    decode(claim);
+    ADD_FAILURE() << "no error";
+  } catch (const ESWFFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("PNG chunk sPLT claims 1610612748 bytes"), std::string::npos) << e.what();
+  }
 }
 
 // ---- GIF -------------------------------------------------------------------------------
