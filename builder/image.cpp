@@ -1,7 +1,5 @@
 #include "builder/image.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,62 +10,10 @@
 #include "builder/movie.h"
 #include "common/fingerprint.h"
 #include "swf/bitmaps.h"
+#include "swf/deflate.h"
 #include "swf/errors.h"
 
 namespace {
-
-// Deflates data handed over a piece at a time; the same bytes as compressing
-// it whole, without holding the whole.
-class TDeflater {
- public:
-  TDeflater() {
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) ThrowFormatError("Bitmap data could not be compressed");
-  }
-  ~TDeflater() { deflateEnd(&z_); }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
-
-  void Add(const uint8_t* data, size_t size) { Run(data, size, Z_NO_FLUSH); }
-  std::vector<uint8_t> Finish() {
-    Run(nullptr, 0, Z_FINISH);
-    out_.resize(used_);
-    out_.shrink_to_fit();
-    return std::move(out_);
-  }
-
- private:
-  void Run(const uint8_t* data, size_t size, int flush) {
-    // zlib counts in 32 bits: large inputs go in slices.
-    do {
-      const size_t slice = std::min<size_t>(size, 1u << 30);
-      z_.next_in = const_cast<Bytef*>(data);
-      z_.avail_in = static_cast<uInt>(slice);
-      const int last = slice == size ? flush : Z_NO_FLUSH;
-      int rc;
-      do {
-        if (used_ == out_.size()) out_.resize(std::max<size_t>(out_.size() * 2, 1u << 16));
-        z_.next_out = out_.data() + used_;
-        z_.avail_out = static_cast<uInt>(std::min<size_t>(out_.size() - used_, 1u << 30));
-        const uInt before = z_.avail_out;
-        rc = deflate(&z_, last);
-        used_ += before - z_.avail_out;
-        if (rc == Z_STREAM_ERROR) ThrowFormatError("Bitmap data could not be compressed");
-      } while (z_.avail_in > 0 || (last == Z_FINISH && rc != Z_STREAM_END));
-      data += slice;
-      size -= slice;
-    } while (size > 0);
-  }
-
-  z_stream z_{};
-  std::vector<uint8_t> out_;
-  size_t used_ = 0;
-};
-
-std::vector<uint8_t> Deflated(const uint8_t* data, size_t size) {
-  TDeflater deflater;
-  deflater.Add(data, size);
-  return deflater.Finish();
-}
 
 // A fingerprint of bytes as text, for telling pictures apart.
 std::string DigestText(const std::vector<uint8_t>& bytes) {
@@ -249,9 +195,12 @@ void TFlashImage::SetTransparentColor(uint32_t color) {
 
 void TFlashImage::MakeLosslessData() {
   if (!BMP_) return;
-  TDeflater deflater;
+  std::vector<uint8_t> data;
+  TDeflater deflater([&data](const uint8_t* p, size_t n) { data.insert(data.end(), p, p + n); });
   BMP_->WriteLosslessPixels(HasAlpha_, [&deflater](const uint8_t* p, size_t n) { deflater.Add(p, n); });
-  Data_ = deflater.Finish();
+  deflater.Finish();
+  data.shrink_to_fit();
+  Data_ = std::move(data);
   DataState_ = dsLossless;
 }
 
@@ -290,7 +239,7 @@ void TFlashImage::WriteToStream(TBitsEngine& be) {
       tag.CharacterId = CharacterId;
       SetJPEGData(tag, Data_);
       const std::vector<uint8_t>& alpha = AlphaData_->Data();
-      tag.SetAlphaData(Deflated(alpha.data(), alpha.size()));
+      tag.SetAlphaData(TDeflater::Compress(alpha.data(), alpha.size()));
       tag.WriteToStream(be);
     } else {
       TSWFDefineBitsJPEG2 tag;

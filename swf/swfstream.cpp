@@ -10,6 +10,7 @@
 #include "swf/bitmaps.h"
 #include "swf/buttons.h"
 #include "swf/controls.h"
+#include "swf/deflate.h"
 #include "swf/errors.h"
 #include "swf/factory.h"
 #include "swf/fonts.h"
@@ -155,40 +156,17 @@ void TBasedSWFStream::SaveToStream(TStream& stream) {
 
   TMemoryStream head;
   WriteHeader(head, 2);
-  z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) ThrowFormatError("Cannot start zlib compression");
-  std::vector<uint8_t> out(65536);
   const std::vector<uint8_t>& body = BodyStream.Data();
   double progressBase = static_cast<double>(body.size()) - 22;
-  auto pump = [&](const uint8_t* data, size_t n, int flush) {
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(n);
-    int rc;
-    do {
-      zs.next_out = out.data();
-      zs.avail_out = static_cast<uInt>(out.size());
-      rc = deflate(&zs, flush);
-      if (rc == Z_STREAM_ERROR) {
-        deflateEnd(&zs);
-        ThrowFormatError("zlib compression failed");
-      }
-      stream.Write(out.data(), out.size() - zs.avail_out);
-    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-  };
-  try {
-    pump(head.Data().data(), head.Data().size(), Z_NO_FLUSH);
-    const size_t chunk = 65536;
-    for (size_t pos = 0; pos < body.size(); pos += chunk) {
-      size_t n = std::min(chunk, body.size() - pos);
-      pump(body.data() + pos, n, Z_NO_FLUSH);
-      Progress(Percent(static_cast<double>(pos + n), progressBase), 2);
-    }
-    pump(nullptr, 0, Z_FINISH);
-  } catch (...) {
-    deflateEnd(&zs);
-    throw;
+  TDeflater deflater([&stream](const uint8_t* data, size_t n) { stream.Write(data, n); });
+  deflater.Add(head.Data().data(), head.Data().size());
+  const size_t chunk = 65536;
+  for (size_t pos = 0; pos < body.size(); pos += chunk) {
+    size_t n = std::min(chunk, body.size() - pos);
+    deflater.Add(body.data() + pos, n);
+    Progress(Percent(static_cast<double>(pos + n), progressBase), 2);
   }
-  deflateEnd(&zs);
+  deflater.Finish();
 }
 
 void TBasedSWFStream::SaveToFile(const std::string& name) {
