@@ -329,18 +329,9 @@ TFlashVideo* TFlashMovie::AddVideo(const std::string& fileName) {
 }
 
 TFlashPlaceVideo* TFlashMovie::PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio) {
-  if (!video) throw ESWFError("PlaceVideo: no video");
-  auto place = std::make_unique<TFlashPlaceVideo>(this, video, depth);
-  place->StartFrame = static_cast<uint16_t>(CurrentFrameIndex + 2);
-  if (withAudio) {
-    if (video->FLV.MP3Audio.empty()) throw ESWFError("The video has no MP3 audio");
-    TFlashSound& sound = SoundStream();
-    sound.LoadFromMemory(video->FLV.MP3Audio, "MP3");
-    sound.StartFrame = place->StartFrame;
-    place->WithAudio = true;
-    HasSoundStream = true;
-  }
-  Videos.push_back(std::move(place));
+  Videos.push_back(TFlashPlaceVideo::Start(this, video, depth, CurrentFrameIndex, withAudio,
+                                          [this]() -> TFlashSound& { return SoundStream(); }));
+  if (withAudio) HasSoundStream = true;
   return Videos.back().get();
 }
 

@@ -91,19 +91,10 @@ TFlashSound& TFlashSprite::SoundStream() {
 }
 
 TFlashPlaceVideo* TFlashSprite::PlaceVideo(TFlashVideo* video, uint16_t depth, bool withAudio) {
-  if (!video) throw ESWFError("PlaceVideo: no video");
-  auto place = std::make_unique<TFlashPlaceVideo>(Owner, video, depth);
-  place->StartFrame = static_cast<uint16_t>(CurrentFrameIndex + 2);
-  if (withAudio) {
-    if (video->FLV.MP3Audio.empty()) throw ESWFError("The video has no MP3 audio");
-    TFlashSound& sound = SoundStream();
-    sound.LoadFromMemory(video->FLV.MP3Audio, "MP3");
-    sound.StartFrame = place->StartFrame;
-    place->WithAudio = true;
-    HasSoundStream = true;
-  }
+  Videos.push_back(TFlashPlaceVideo::Start(Owner, video, depth, CurrentFrameIndex, withAudio,
+                                          [this]() -> TFlashSound& { return SoundStream(); }));
+  if (withAudio) HasSoundStream = true;
   if (Owner) Owner->MoveObjectBefore(video, this);
-  Videos.push_back(std::move(place));
   return Videos.back().get();
 }
 

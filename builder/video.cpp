@@ -1,6 +1,7 @@
 #include "builder/video.h"
 
 #include "builder/movie.h"
+#include "builder/sound.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
 
@@ -177,6 +178,22 @@ void TFlashVideo::WriteToStream(TBitsEngine& be) {
 
 TFlashPlaceVideo::TFlashPlaceVideo(TFlashMovie* owner, TFlashVideo* video, uint16_t depth)
     : TFlashPlaceObject(owner, video, depth), Video(video) {}
+
+std::unique_ptr<TFlashPlaceVideo> TFlashPlaceVideo::Start(TFlashMovie* owner, TFlashVideo* video, uint16_t depth,
+                                                          int32_t currentFrameIndex, bool withAudio,
+                                                          const std::function<TFlashSound&()>& stream) {
+  if (!video) throw ESWFError("PlaceVideo: no video");
+  auto place = std::make_unique<TFlashPlaceVideo>(owner, video, depth);
+  place->StartFrame = static_cast<uint16_t>(currentFrameIndex + 2);
+  if (withAudio) {
+    if (video->FLV.MP3Audio.empty()) throw ESWFError("The video has no MP3 audio");
+    TFlashSound& sound = stream();
+    sound.LoadFromMemory(video->FLV.MP3Audio, "MP3");
+    sound.StartFrame = place->StartFrame;
+    place->WithAudio = true;
+  }
+  return place;
+}
 
 void TFlashPlaceVideo::WriteFrame(TBitsEngine& be, uint32_t frame) {
   const uint32_t first = StartFrame > 0 ? StartFrame - 1u : 0u;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ class TFlashVideo : public TFlashVisualObject {
 class TFlashPlaceVideo : public TFlashPlaceObject {
  public:
   TFlashPlaceVideo(TFlashMovie* owner, TFlashVideo* video, uint16_t depth);
+
+  // The placement a timeline makes for PlaceVideo: video frame 0 shows on the
+  // frame after `currentFrameIndex` (from 0). With audio, the FLV's MP3 becomes
+  // the timeline's stream sound (`stream` is asked for it only then) from the
+  // same frame; a video without MP3 audio is refused before that.
+  static std::unique_ptr<TFlashPlaceVideo> Start(TFlashMovie* owner, TFlashVideo* video, uint16_t depth,
+                                                 int32_t currentFrameIndex, bool withAudio,
+                                                 const std::function<TFlashSound&()>& stream);
 
   TFlashVideo* Video = nullptr;  // not owned
   uint16_t StartFrame = 1;       // timeline frame (from 1) that shows video frame 0
