@@ -1,6 +1,5 @@
 #include "behaviours/actions.h"
 
-#include <cctype>
 #include <utility>
 
 #include "builder/movie.h"
@@ -9,16 +8,6 @@
 #include "common/helpers.h"
 
 namespace {
-
-bool sameTextIgnoringCase(const std::string& a, const char* b) {
-  const std::string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(other[i])))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Key suffixes and engine names in the order make writes them.
 struct TPropertyName {
   const char* key;

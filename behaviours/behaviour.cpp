@@ -1,7 +1,5 @@
 #include "behaviours/behaviour.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -11,19 +9,13 @@
 #include "behaviours/switches.h"
 #include "builder/movie.h"
 #include "builder/script.h"
+#include "common/helpers.h"
 #include "common/log.h"
 #include "swf/errors.h"
 
 namespace {
 
 int32_t behaviourCounter = 0;
-
-std::string lowerCase(const std::string& text) {
-  std::string out = text;
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 using TBehaviourMaker = std::function<std::unique_ptr<TBehaviour>()>;
 

@@ -1,23 +1,11 @@
 #include "behaviours/constraints.h"
 
-#include <cctype>
-
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "common/convert.h"
 #include "common/helpers.h"
 
 namespace {
-
-bool sameTextIgnoringCase(const std::string& a, const char* b) {
-  const std::string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(other[i])))
-      return false;
-  }
-  return true;
-}
 
 // B = new <class>(M) behind the creation guard. Pool layout shared by Group and
 // Push: 0 B, 1 M, 2 class name.

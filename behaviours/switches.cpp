@@ -1,32 +1,12 @@
 #include "behaviours/switches.h"
 
-#include <cctype>
-
 #include "builder/movie.h"
 #include "builder/script.h"
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "swf/actions.h"
 
 namespace {
-
-// Trims blanks and control characters (code 32 and below) at both ends.
-std::string trimmed(const std::string& text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
-
-bool sameIgnoringCase(const std::string& a, const char* b) {
-  const std::string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(other[i])))
-      return false;
-  }
-  return true;
-}
 
 const std::vector<std::string> kEffectNames = {"effect",      "useOpacity", "useColor",  "MakeOpaque",
                                                "ChangeColor", "path",       "SwapImage", "addSwitchEffect"};
@@ -43,34 +23,34 @@ std::vector<std::string> poolOf(std::initializer_list<std::string> head, std::in
 // ---- TBevSwitch ------------------------------------------------------------------------------
 
 void TBevSwitch::setProperty(const std::string& key, const std::string& value) {
-  const std::string k = trimmed(key);
+  const std::string k = trimText(key);
   const auto low8 = [&value]() { return static_cast<uint8_t>(strToInt(value)); };
   try {
-    if (sameIgnoringCase(k, "inverseSwitch")) {
+    if (sameTextIgnoringCase(k, "inverseSwitch")) {
       inverseSwitch_ = strToBool(value);
-    } else if (sameIgnoringCase(k, "Typ:")) {
+    } else if (sameTextIgnoringCase(k, "Typ:")) {
       type_ = value;
-    } else if (sameIgnoringCase(k, "prevAndNext")) {
+    } else if (sameTextIgnoringCase(k, "prevAndNext")) {
       prevAndNext_ = strToBool(value);
-    } else if (sameIgnoringCase(k, "onRed")) {
+    } else if (sameTextIgnoringCase(k, "onRed")) {
       onRed_ = low8();
-    } else if (sameIgnoringCase(k, "onGreen")) {
+    } else if (sameTextIgnoringCase(k, "onGreen")) {
       onGreen_ = low8();
-    } else if (sameIgnoringCase(k, "onBlue")) {
+    } else if (sameTextIgnoringCase(k, "onBlue")) {
       onBlue_ = low8();
-    } else if (sameIgnoringCase(k, "onBGRed")) {
+    } else if (sameTextIgnoringCase(k, "onBGRed")) {
       onBGRed_ = low8();
-    } else if (sameIgnoringCase(k, "onBGGreen")) {
+    } else if (sameTextIgnoringCase(k, "onBGGreen")) {
       onBGGreen_ = low8();
-    } else if (sameIgnoringCase(k, "onBGBlue")) {
+    } else if (sameTextIgnoringCase(k, "onBGBlue")) {
       onBGBlue_ = low8();
-    } else if (sameIgnoringCase(k, "onOpacity")) {
+    } else if (sameTextIgnoringCase(k, "onOpacity")) {
       onOpacity_ = low8();
-    } else if (sameIgnoringCase(k, "useColor")) {
+    } else if (sameTextIgnoringCase(k, "useColor")) {
       useColor_ = strToBool(value);
-    } else if (sameIgnoringCase(k, "useOpacity")) {
+    } else if (sameTextIgnoringCase(k, "useOpacity")) {
       useOpacity_ = strToBool(value);
-    } else if (sameIgnoringCase(k, "useImage")) {
+    } else if (sameTextIgnoringCase(k, "useImage")) {
       useImage_ = strToBool(value);
     }
   } catch (const EConvertError&) {

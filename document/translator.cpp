@@ -1,12 +1,12 @@
 #include "document/translator.h"
 
-#include <cctype>
 #include <exception>
 #include <optional>
 
 #include "behaviours/behaviour.h"
 #include "builder/movie.h"
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "common/log.h"
 #include "common/report.h"
 #include "common/settings.h"
@@ -24,25 +24,6 @@ TWarnErrorLog& runLog() { return TWarnErrorLog::getInstance(); }
 
 void trace(const std::string& source, const std::string& text) {
   runLog().addInfo(source, ">------ " + text + " ------<");
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string trim(const std::string& text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
 }
 
 // Reads the attributes in order; the first absent one stops the reading.
@@ -71,16 +52,15 @@ TBehaviour* currentBehaviour() {
 }  // namespace
 
 std::unique_ptr<TSwfElement> TVazToSWFHelper::createElement(const std::string& elementType) {
-  if (sameText(elementType, "AdvancedGraphic") || sameText(elementType, "Shape")) {
-    return std::make_unique<TSwfAdvancedGraphicElement>();
-  }
-  if (sameText(elementType, "Image") || sameText(elementType, "Text") || sameText(elementType, "AdvancedImage")) {
-    return std::make_unique<TSwfImageElement>();
-  }
-  if (sameText(elementType, "Button")) return std::make_unique<TSwfButtonElement>();
-  if (sameText(elementType, "XText") || sameText(elementType, "Editor")) return std::make_unique<TSwfXText>();
-  if (sameText(elementType, "MainNavi")) return std::make_unique<TSwfMainNaviElement>();
-  if (sameText(elementType, "Arrange")) return std::make_unique<TSwfArrangeElement>();
+  const auto is = [&elementType](const char* type) {
+    return sameTextIgnoringCase(elementType, type);
+  };
+  if (is("AdvancedGraphic") || is("Shape")) return std::make_unique<TSwfAdvancedGraphicElement>();
+  if (is("Image") || is("Text") || is("AdvancedImage")) return std::make_unique<TSwfImageElement>();
+  if (is("Button")) return std::make_unique<TSwfButtonElement>();
+  if (is("XText") || is("Editor")) return std::make_unique<TSwfXText>();
+  if (is("MainNavi")) return std::make_unique<TSwfMainNaviElement>();
+  if (is("Arrange")) return std::make_unique<TSwfArrangeElement>();
   return nullptr;
 }
 
@@ -98,13 +78,14 @@ bool TVazToSWFHelper::existsNeededSettings(const TExecuteSettings& settings, int
     // The command line's size wins over the document's.
     auto boardSize = [&](const char* key, int& value) {
       if (!settings.settings()->Exists(key)) return;
-      if (!tryStrToInt(trim(info.getValue(key)), value)) value = strToInt(trim(settings.getSetting(key)));
+      if (!tryStrToInt(trimText(info.getValue(key)), value))
+        value = strToInt(trimText(settings.getSetting(key)));
       ++found;
     };
     boardSize("boardWidth", width);
     boardSize("boardHeight", height);
     if (settings.settings()->Exists("frameRate")) {
-      frameRate = static_cast<double>(strToInt(trim(settings.getSetting("frameRate"))));
+      frameRate = static_cast<double>(strToInt(trimText(settings.getSetting("frameRate"))));
       ++found;
     }
   } catch (const EConvertError&) {

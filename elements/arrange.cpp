@@ -1,6 +1,5 @@
 #include "elements/arrange.h"
 
-#include <cctype>
 #include <exception>
 #include <iostream>
 
@@ -9,20 +8,12 @@
 #include "builder/shape.h"
 #include "builder/sprite.h"
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "common/log.h"
 #include "movie/actionscripts.h"
 #include "movie/swfmovie.h"
 
 namespace {
-
-bool sameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 
 void logArrange(const std::string& text) {
   TWarnErrorLog::getInstance().addWarnError(0, "TSwfArrangeElement.makeandpplace", text);
@@ -125,8 +116,8 @@ void TSwfArrangeElement::makeandpplace(TFlashMovie& movie, TSwfMovie* timeline) 
     const std::string& name = lines[i + 1];
     TSwfElement* element = timeline->findElement(slide, name);
     if (!element) continue;
-    if (sameText(name, arrange_->getSolveElement())) continue;
-    if (sameText(name, arrange_->getCheckElement())) {
+    if (sameTextIgnoringCase(name, arrange_->getSolveElement())) continue;
+    if (sameTextIgnoringCase(name, arrange_->getCheckElement())) {
       if (!element->getPlacement()) {
         // A check element of a later frame is not made yet: it has no scripts to carry.
         logArrange("Prüfelement " + element->getFullName() + " der Anordnung " + self +

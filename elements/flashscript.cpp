@@ -1,6 +1,5 @@
 #include "elements/flashscript.h"
 
-#include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,11 +16,6 @@ namespace {
 TFlashScript::TSlideLookup& slideLookup() {
   static TFlashScript::TSlideLookup lookup;
   return lookup;
-}
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool isAnimatedProperty(const std::string& word) {

@@ -1,7 +1,6 @@
 #include "elements/graphic.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -10,22 +9,13 @@
 #include "builder/shape.h"
 #include "builder/sprite.h"
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "movie/swfmovie.h"
 
 // Keys are compared length first.
 using namespace std::string_view_literals;
 
 namespace {
-
-bool sameTextIgnoringCase(const std::string& a, const char* b) {
-  const std::string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(other[i])))
-      return false;
-  }
-  return true;
-}
 
 bool isOneOf(const std::string& key, std::initializer_list<std::string_view> keys) {
   return std::any_of(keys.begin(), keys.end(), [&](std::string_view k) { return key == k; });

@@ -1,13 +1,13 @@
 #include "elements/properties.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <string_view>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "common/log.h"
 
 // Keys are compared length first.
@@ -34,14 +34,7 @@ bool setChecked(const char* source, const std::string& key, const std::string& v
 }
 
 // "dragable" is true only for "true" in any case; "1" and garbage give false.
-bool isTrueText(const std::string& text) {
-  if (text.size() != 4) return false;
-  const char* t = "true";
-  for (size_t i = 0; i < 4; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != t[i]) return false;
-  }
-  return true;
-}
+bool isTrueText(const std::string& text) { return sameTextIgnoringCase(text, "true"); }
 
 // Percent to 0..255, rounded half up; an integer result outside 32 bits is
 // refused rather than wrapped.

@@ -1,10 +1,10 @@
 #include "movie/actionscripts.h"
 
-#include <cctype>
 #include <utility>
 
 #include "builder/script.h"
 #include "builder/sprite.h"
+#include "common/helpers.h"
 #include "swf/actions.h"
 
 namespace {
@@ -35,12 +35,7 @@ class TPush {
 };
 
 bool isHorizontal(const std::string& direction) {
-  const std::string wanted = "horizontal";
-  if (direction.size() != wanted.size()) return false;
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(direction[i])) != wanted[i]) return false;
-  }
-  return true;
+  return sameTextIgnoringCase(direction, "horizontal");
 }
 
 // target = new Array(_root[prefix + n(c-1)], ..., _root[prefix + n0]): the

@@ -1,13 +1,13 @@
 #include "movie/swfmovie.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <filesystem>
 
 #include "behaviours/behaviour.h"
 #include "builder/movie.h"
 #include "common/convert.h"
+#include "common/helpers.h"
 #include "common/host.h"
 #include "common/log.h"
 #include "common/release.h"
@@ -29,14 +29,6 @@ std::unique_ptr<TSwfMovie>& instanceSlot() {
 
 void trace(const std::string& source, const std::string& text) {
   TWarnErrorLog::getInstance().addInfo(source, ">------ " + text + " ------<");
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // The engine movie stays readable for the whole process.
@@ -164,7 +156,8 @@ TSwfElement* TSwfMovie::findElement(const std::string& slide, const std::string&
         const std::string line =
             "!!!! Objekt mit name: " + element->getName() + " auf Slide: " + element->getSlide();
         trace(source, line + " !!!!");
-        if (sameText(name, element->getName()) && sameText(slide, element->getSlide())) {
+        if (sameTextIgnoringCase(name, element->getName()) &&
+            sameTextIgnoringCase(slide, element->getSlide())) {
           trace(source, line + " gefunden !!!!");
           return element.get();
         }

@@ -181,4 +181,20 @@ TEST(Split, CutsAtTheSeparatorAndTrims) {
   }
 }
 
+// Keys and names match in any case of ASCII letters only: a byte of another
+// letter (UTF-8 or Latin-1) must match exactly, whatever the process locale.
+TEST(Text, CaseIsIgnoredForAsciiLettersOnly) {
+  struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"AdvancedGraphic", "advancedgraphic", true}, {"TRUE", "true", true},  {"", "", true},
+      {"Shape", "Shapes", false},                   {"a-b", "A-B", true},    {"[", "{", false},
+      {"\xc3\x84", "\xc3\xa4", false},              {"\xc4", "\xe4", false}, {"@", "`", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sameTextIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+  EXPECT_EQ(lowerCase("MixED \xc3\x84 Z@["), "mixed \xc3\x84 z@[");
+}
+
 }  // namespace
