@@ -673,6 +673,27 @@ class TParser {
     return args;
   }
 
+  // Applies one ".name" or "[expression]" that follows to e; false when
+  // neither follows.
+  bool AcceptMemberOrIndex(ExprPtr& e) {
+    if (AcceptPunct(".")) {
+      auto m = Make(TAsExprKind::Member, e->Pos);
+      m->Str = ExpectAnyWord();
+      m->A = std::move(e);
+      e = std::move(m);
+      return true;
+    }
+    if (IsPunct("[")) {
+      auto m = Make(TAsExprKind::Index, Next().Pos);
+      m->A = std::move(e);
+      m->B = ParseExpression();
+      ExpectPunct("]");
+      e = std::move(m);
+      return true;
+    }
+    return false;
+  }
+
   ExprPtr ParseNewCallee() {
     TDepth depth(*this);
     if (IsWord("new")) {
@@ -684,20 +705,7 @@ class TParser {
     ExprPtr e = ParsePrimary();
     for (;;) {
       depth.Add(1);
-      if (AcceptPunct(".")) {
-        auto m = Make(TAsExprKind::Member, e->Pos);
-        m->Str = ExpectAnyWord();
-        m->A = std::move(e);
-        e = std::move(m);
-      } else if (IsPunct("[")) {
-        auto m = Make(TAsExprKind::Index, Next().Pos);
-        m->A = std::move(e);
-        m->B = ParseExpression();
-        ExpectPunct("]");
-        e = std::move(m);
-      } else {
-        return e;
-      }
+      if (!AcceptMemberOrIndex(e)) return e;
     }
   }
 
@@ -713,25 +721,12 @@ class TParser {
     TDepth depth(*this, 0);
     for (;;) {
       depth.Add(1);
-      if (AcceptPunct(".")) {
-        auto m = Make(TAsExprKind::Member, e->Pos);
-        m->Str = ExpectAnyWord();
-        m->A = std::move(e);
-        e = std::move(m);
-      } else if (IsPunct("[")) {
-        auto m = Make(TAsExprKind::Index, Next().Pos);
-        m->A = std::move(e);
-        m->B = ParseExpression();
-        ExpectPunct("]");
-        e = std::move(m);
-      } else if (IsPunct("(")) {
-        auto c = Make(TAsExprKind::Call, e->Pos);
-        c->A = std::move(e);
-        c->Items = ParseArguments();
-        e = std::move(c);
-      } else {
-        break;
-      }
+      if (AcceptMemberOrIndex(e)) continue;
+      if (!IsPunct("(")) break;
+      auto c = Make(TAsExprKind::Call, e->Pos);
+      c->A = std::move(e);
+      c->Items = ParseArguments();
+      e = std::move(c);
     }
     if (e->Kind == TAsExprKind::Super) Fail(e->Pos, "'super' must be called or followed by a member");
     return e;

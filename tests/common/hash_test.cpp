@@ -189,11 +189,18 @@ TEST(Text, CaseIsIgnoredForAsciiLettersOnly) {
     const char* b;
     bool same;
   } cases[] = {
-      {"AdvancedGraphic", "advancedgraphic", true}, {"TRUE", "true", true},  {"", "", true},
-      {"Shape", "Shapes", false},                   {"a-b", "A-B", true},    {"[", "{", false},
-      {"\xc3\x84", "\xc3\xa4", false},              {"\xc4", "\xe4", false}, {"@", "`", false},
+      {"AdvancedGraphic", "advancedgraphic", true},
+      {"TRUE", "true", true},
+      {"", "", true},
+      {"Shape", "Shapes", false},
+      {"a-b", "A-B", true},
+      {"[", "{", false},
+      {"\xc3\x84", "\xc3\xa4", false},
+      {"\xc4", "\xe4", false},
+      {"@", "`", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(sameTextIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+  for (const auto& c : cases)
+    EXPECT_EQ(sameTextIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
   EXPECT_EQ(lowerCase("MixED \xc3\x84 Z@["), "mixed \xc3\x84 z@[");
 }
 
