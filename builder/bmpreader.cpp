@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "builder/bytes.h"
 #include "swf/errors.h"
 
 namespace {
@@ -30,13 +31,11 @@ class TByteView {
   bool Has(size_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
   uint16_t Word(size_t offset) const {
     Need(offset, 2);
-    return static_cast<uint16_t>(data_[offset] | data_[offset + 1] << 8);
+    return LittleEndian16(data_ + offset);
   }
   uint32_t DWord(size_t offset) const {
     Need(offset, 4);
-    return static_cast<uint32_t>(data_[offset]) | static_cast<uint32_t>(data_[offset + 1]) << 8 |
-           static_cast<uint32_t>(data_[offset + 2]) << 16 |
-           static_cast<uint32_t>(data_[offset + 3]) << 24;
+    return LittleEndian32(data_ + offset);
   }
   void Need(size_t offset, size_t n) const {
     if (!Has(offset, n)) ThrowFormatError("BMP file is truncated");
@@ -56,13 +55,6 @@ uint8_t Channel(uint32_t pixel, uint32_t mask, uint8_t missing) {
   uint32_t v = (pixel & mask) >> shift;
   if (width >= 8) return static_cast<uint8_t>(v >> (width - 8));
   return static_cast<uint8_t>(v * 255 / bits);
-}
-
-uint32_t LittleWord(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-
-uint32_t LittleDWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Decodes RLE8 (bitCount 8) or RLE4 (bitCount 4) data into rows stored top
@@ -362,8 +354,8 @@ uint32_t TBMPReader::PixelARGB(uint32_t x, uint32_t y) const {
     }
     case 16:
     case 32: {
-      uint32_t v = BitCount_ == 16 ? LittleWord(row + static_cast<size_t>(x) * 2)
-                                   : LittleDWord(row + static_cast<size_t>(x) * 4);
+      uint32_t v = BitCount_ == 16 ? LittleEndian16(row + static_cast<size_t>(x) * 2)
+                                   : LittleEndian32(row + static_cast<size_t>(x) * 4);
       return static_cast<uint32_t>(Channel(v, MaskA_, 255)) << 24 |
              static_cast<uint32_t>(Channel(v, MaskR_, 0)) << 16 |
              static_cast<uint32_t>(Channel(v, MaskG_, 0)) << 8 | Channel(v, MaskB_, 0);
@@ -444,7 +436,7 @@ void TBMPReader::WriteLosslessPixels(bool withAlpha, const std::function<void(co
       for (uint32_t y = 0; y < Height_; ++y) {
         const uint8_t* row = ScanLine(y);
         for (uint32_t x = 0; x < Width_; ++x) {
-          uint32_t v = LittleWord(row + static_cast<size_t>(x) * 2);
+          uint32_t v = LittleEndian16(row + static_cast<size_t>(x) * 2);
           if (!plain555) {  // other masks (5-6-5) are brought to 5-5-5
             uint32_t c = PixelARGB(x, y);
             v = ((c >> 19) & 0x1F) << 10 | ((c >> 11) & 0x1F) << 5 | ((c >> 3) & 0x1F);
@@ -466,13 +458,8 @@ void TBMPReader::WriteLosslessPixels(bool withAlpha, const std::function<void(co
         const uint8_t* row = ScanLine(y);
         uint8_t* d = out.data();
         for (uint32_t x = 0; x < Width_; ++x, d += 4) {
-          uint32_t c;
-          if (plainBGRA) {
-            const uint8_t* p = row + static_cast<size_t>(x) * 4;
-            c = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-          } else {
-            c = PixelARGB(x, y);
-          }
+          const uint32_t c =
+              plainBGRA ? LittleEndian32(row + static_cast<size_t>(x) * 4) : PixelARGB(x, y);
           const uint8_t a = format == kBitmapFormatRGB24 ? 0 : static_cast<uint8_t>(c >> 24);
           if (format == kBitmapFormatARGB32 && a == 0) {
             d[0] = d[1] = d[2] = d[3] = 0;

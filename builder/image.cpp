@@ -195,12 +195,8 @@ void TFlashImage::SetTransparentColor(uint32_t color) {
 
 void TFlashImage::MakeLosslessData() {
   if (!BMP_) return;
-  std::vector<uint8_t> data;
-  TDeflater deflater([&data](const uint8_t* p, size_t n) { data.insert(data.end(), p, p + n); });
-  BMP_->WriteLosslessPixels(HasAlpha_, [&deflater](const uint8_t* p, size_t n) { deflater.Add(p, n); });
-  deflater.Finish();
-  data.shrink_to_fit();
-  Data_ = std::move(data);
+  Data_ = TDeflater::Compress(
+      [this](const TDeflater::TSink& add) { BMP_->WriteLosslessPixels(HasAlpha_, add); });
   DataState_ = dsLossless;
 }
 

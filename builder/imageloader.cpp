@@ -14,6 +14,7 @@
 #include <map>
 
 #include "builder/bmpreader.h"
+#include "builder/bytes.h"
 #include "builder/jpeg.h"
 #include "common/fingerprint.h"
 #include "swf/errors.h"
@@ -151,8 +152,7 @@ bool RunPngDecode(TPngDecoder& d) {
 void CheckPngChunkLengths(const uint8_t* data, size_t size) {
   size_t pos = 8;
   while (pos + 8 <= size) {
-    const uint32_t length = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
-                            static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+    const uint32_t length = BigEndian32(data + pos);
     const std::string type(reinterpret_cast<const char*>(data + pos + 4), 4);
     if (length > size - pos - 8) {
       ThrowFormatError("PNG chunk " + type + " claims " + std::to_string(length) + " bytes, more than the file holds");

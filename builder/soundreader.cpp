@@ -4,18 +4,12 @@
 #include <array>
 #include <cctype>
 
+#include "builder/bytes.h"
 #include "swf/errors.h"
 #include "swf/stream.h"
 
 namespace {
 
-uint32_t BE32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint32_t LE32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 // Seven bits per byte, the top bit of each byte clear.
 bool Synchsafe(const uint8_t* p, uint32_t& v) {
   if ((p[0] | p[1] | p[2] | p[3]) & 0x80) return false;
@@ -120,7 +114,7 @@ void TID3v2::Read(const uint8_t* data, size_t size) {
     } else if (MajorVersion == 4) {
       if (!Synchsafe(f + 4, len)) break;
     } else {
-      len = BE32(f + 4);
+      len = BigEndian32(f + 4);
     }
     if (len > end - pos - headLen) break;
     Frames.emplace_back(std::string(reinterpret_cast<const char*>(f), idLen),
@@ -179,7 +173,7 @@ void TMPEGaudio::Read(const uint8_t* data, size_t size) {
   // The first frame: a header whose next frame starts with a matching header
   // (or that ends exactly at the end), so stray sync bytes in junk are passed over.
   auto headerAt = [&](size_t pos, TMPEGFrameHeader& h) {
-    return pos + 4 <= end && TMPEGFrameHeader::Decode(BE32(data + pos), h);
+    return pos + 4 <= end && TMPEGFrameHeader::Decode(BigEndian32(data + pos), h);
   };
   size_t pos = begin;
   bool found = false;
@@ -285,18 +279,18 @@ void TWaveReader::ReadWave() {
   size_t pos = 12;
   while (pos + 8 <= end && !(haveFormat && haveData)) {
     const std::string id(reinterpret_cast<const char*>(d + pos), 4);
-    const uint32_t len = LE32(d + pos + 4);
+    const uint32_t len = LittleEndian32(d + pos + 4);
     const size_t body = pos + 8;
     if (len > end - body) ThrowFormatError("WAV chunk \"" + id + "\" runs past the end of the file");
     if (id == "fmt ") {
       if (len < 16) ThrowFormatError("WAV format chunk is too short");
-      FormatTag = LE16(d + body);
-      Channels = LE16(d + body + 2);
-      SampleRate = LE32(d + body + 4);
-      BlockAlign = LE16(d + body + 12);
-      BitsPerSample = LE16(d + body + 14);
+      FormatTag = LittleEndian16(d + body);
+      Channels = LittleEndian16(d + body + 2);
+      SampleRate = LittleEndian32(d + body + 4);
+      BlockAlign = LittleEndian16(d + body + 12);
+      BitsPerSample = LittleEndian16(d + body + 14);
       // WAVE_FORMAT_EXTENSIBLE names the real format at the start of its sub-format.
-      if (FormatTag == 0xFFFE && len >= 26) FormatTag = LE16(d + body + 24);
+      if (FormatTag == 0xFFFE && len >= 26) FormatTag = LittleEndian16(d + body + 24);
       haveFormat = true;
     } else if (id == "data") {
       if (!haveFormat) ThrowFormatError("WAV data chunk comes before the format chunk");

@@ -34,11 +34,15 @@ void TDeflater::Run(const uint8_t* data, size_t size, int flush) {
   } while (size > 0);
 }
 
-std::vector<uint8_t> TDeflater::Compress(const uint8_t* data, size_t size) {
+std::vector<uint8_t> TDeflater::Compress(const std::function<void(const TSink& add)>& produce) {
   std::vector<uint8_t> out;
   TDeflater deflater([&out](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-  deflater.Add(data, size);
+  produce([&deflater](const uint8_t* p, size_t n) { deflater.Add(p, n); });
   deflater.Finish();
   out.shrink_to_fit();
   return out;
+}
+
+std::vector<uint8_t> TDeflater::Compress(const uint8_t* data, size_t size) {
+  return Compress([data, size](const TSink& add) { add(data, size); });
 }

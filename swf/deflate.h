@@ -27,6 +27,9 @@ class TDeflater {
 
   // The compressed bytes of data, whole.
   static std::vector<uint8_t> Compress(const uint8_t* data, size_t size);
+  // The compressed bytes of what produce hands, a piece at a time, to the
+  // sink it is given.
+  static std::vector<uint8_t> Compress(const std::function<void(const TSink& add)>& produce);
 
  private:
   void Run(const uint8_t* data, size_t size, int flush);

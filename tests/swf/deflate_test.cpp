@@ -42,6 +42,11 @@ TEST(Deflater, PiecesGiveTheBytesOfOneCall) {
     EXPECT_EQ(got, want);
     EXPECT_GT(calls, 1u);
   }
+  EXPECT_EQ(TDeflater::Compress([&data](const TDeflater::TSink& add) {
+              for (size_t pos = 0; pos < data.size(); pos += 1000)
+                add(data.data() + pos, std::min<size_t>(1000, data.size() - pos));
+            }),
+            want);
   EXPECT_EQ(TDeflater::Compress(nullptr, 0), OneCall({}));
 }
 
